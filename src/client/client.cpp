@@ -1,0 +1,99 @@
+// Service client: request forms, authentication headers and answer decoding.
+#include "client/client.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "base/exit.h"
+#include "client/multipart.h"
+
+namespace vx::client {
+
+namespace {
+
+constexpr std::chrono::seconds kRequestTimeout{300};
+constexpr std::chrono::seconds kUploadTimeout{600};
+
+// JSON cannot carry NaN or infinities; refuse them instead of sending null.
+bool hasNonFinite(const nlohmann::json& v) {
+  if (v.is_number_float()) return !std::isfinite(v.get<double>());
+  if (v.is_structured()) {
+    for (const auto& item : v) {
+      if (hasNonFinite(item)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void Client::setAuthHeaders(net::Request& request) const {
+  request.headers.emplace_back("User-Agent", config_.UserAgent);
+  if (!config_.NuvoToken.empty()) {
+    request.credential = {"Nuvo-Token", config_.NuvoToken};
+  } else if (!config_.AppKey.empty()) {
+    request.credential = {"APPTOKEN", config_.AppKey};
+  }
+}
+
+Answer Client::Post(const std::string& path, const nlohmann::json& payload) {
+  if (hasNonFinite(payload)) return fail("marshal error: json: unsupported value: non-finite number");
+  std::string body;
+  try {
+    body = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+  } catch (const nlohmann::json::exception& e) {
+    return fail(fmt::format("marshal error: {}", e.what()));
+  }
+  net::Request request{"POST", config_.BaseURL + path, {{"Content-Type", "application/json"}}, {}, body,
+                       kRequestTimeout};
+  return roundTrip(std::move(request));
+}
+
+Answer Client::Get(const std::string& path) {
+  net::Request request{"GET", config_.BaseURL + path, {{"Content-Type", "application/json"}}, {}, {},
+                       kRequestTimeout};
+  return roundTrip(std::move(request));
+}
+
+Answer Client::Upload(const std::string& path, const std::map<std::string, std::string>& fields,
+                      const std::vector<std::string>& filePaths, const std::vector<std::string>& fileNames) {
+  auto body = buildMultipart(fields, filePaths, fileNames);
+  if (!body) return std::unexpected(body.error());
+  net::Request request{"POST", config_.BaseURL + path, {{"Content-Type", body->contentType()}}, {}, body->bytes,
+                       kUploadTimeout};
+  return roundTrip(std::move(request));
+}
+
+Answer Client::roundTrip(net::Request request) {
+  setAuthHeaders(request);
+  auto [response, failure] = net::send(request);
+  if (failure) {
+    if (failure->kind == net::FailureKind::Read) return fail("read body: " + failure->message);
+    io_.err.write(fmt::format("error [NETWORK]: {}\n", failure->message));
+    exitProcess(2);
+  }
+  return decodeResponse(*response);
+}
+
+Answer Client::decodeResponse(const net::Response& response) {
+  maybeSpawnUpdater(response.header("X-VX-CLI-Refresh"));
+  if (config_.JSON) {
+    io_.out.write(response.body);
+    return std::optional<ToolResult>();
+  }
+  ToolResult result;
+  try {
+    result = nlohmann::json::parse(response.body);
+  } catch (const nlohmann::json::exception& e) {
+    return fail(fmt::format("decode response: {}", e.what()));
+  }
+  if (!result.is_object() && !result.is_null()) {
+    return fail(fmt::format("decode response: json: cannot unmarshal {} into a tool result", result.type_name()));
+  }
+  if (response.status == 426) maybeSpawnUpdater("1");
+  if (result.is_null()) return std::optional<ToolResult>();
+  return std::optional<ToolResult>(std::move(result));
+}
+
+}  // namespace vx::client

@@ -1,0 +1,25 @@
+// `purge`: run the installed removal script.
+#include "cmd/root.h"
+
+namespace vx::cmd {
+
+namespace {
+cli::Command purgeCmd;
+}  // namespace
+
+void addPurgeCommand(cli::Command& root) {
+  purgeCmd.use = "purge [cc|hermes|openclaw]...";
+  purgeCmd.shortHelp = "Remove vx install; no args = full uninstall including credentials";
+  purgeCmd.longHelp =
+      "Remove vx from this machine.\n\n"
+      "  vx purge              — full uninstall (all agents, credentials, npm packages)\n"
+      "  vx purge hermes       — remove Hermes skill/hooks/npm only\n"
+      "  vx purge cc openclaw  — remove listed agents; keep others and credentials\n\n"
+      "Agent aliases: cc, claudecode, claude-code, hermes, openclaw.";
+  purgeCmd.args = cli::arbitraryArgs();
+  purgeCmd.persistentPreRun = noPreRun;
+  purgeCmd.run = notImplemented;
+  root.addCommand(purgeCmd);
+}
+
+}  // namespace vx::cmd

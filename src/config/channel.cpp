@@ -1,0 +1,82 @@
+// Invocation channel detection and the per-channel names and hints.
+#include "config/channel.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "base/env.h"
+#include "config/config.h"
+#include "text/strings.h"
+
+namespace vx::config {
+
+namespace {
+
+bool nonBlank(const char* name) { return !text::trim(getEnv(name)).empty(); }
+
+std::string lastPathElement(const std::string& path) {
+  size_t at = path.find_last_of('/');
+  return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+}  // namespace
+
+std::string CommandNameForChannel(const std::string& ch) {
+  if (ch == "codex") return "vx-codex";
+  if (ch == "hermes") return "vx-hermes";
+  if (ch == "openclaw") return "vx-openclaw";
+  return "vx";
+}
+
+std::string parseInvocationChannel(const std::string& raw) {
+  std::string v = text::toLower(text::trim(raw));
+  if (v == "cc" || v == "claude" || v == "claudecode" || v == "claude-code") return "cc";
+  if (v == "codex") return "codex";
+  if (v == "hermes") return "hermes";
+  if (v == "openclaw" || v == "ob") return "openclaw";
+  return "";
+}
+
+std::string loadInstalledAgentChannel() {
+  auto path = AgentChannelFile();
+  if (!path) return "";
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) return "";
+  std::ostringstream content;
+  content << in.rdbuf();
+  return parseInvocationChannel(content.str());
+}
+
+std::string DetectInvocationChannel() {
+  if (std::string ch = parseInvocationChannel(getEnv("VX_AGENT")); !ch.empty()) return ch;
+  if (nonBlank("CLAUDE_PLUGIN_ROOT") || nonBlank("PLUGIN_ROOT")) return "cc";
+  if (nonBlank("HERMES_HOME")) return "hermes";
+  if (nonBlank("OPENCLAW_HOME") || nonBlank("OPENCLAW_STATE_DIR") || nonBlank("OPENCLAW_CONFIG_PATH")) {
+    return "openclaw";
+  }
+  return loadInstalledAgentChannel();
+}
+
+std::string invocationCommandName(const std::string& argv0) {
+  if (!nonBlank("VX_AGENT")) {
+    const std::string file = lastPathElement(argv0);
+    for (const char* name : {"vx", "vx-codex", "vx-hermes", "vx-openclaw"}) {
+      if (file == name || file == std::string(name) + ".exe") return name;
+    }
+  }
+  return CommandNameForChannel(DetectInvocationChannel());
+}
+
+std::string AuthNotConfiguredHint(const std::string& ch) {
+  if (ch == "cc") {
+    return "  请打开 Nuvo 设置页，在「第三方插件」里的 Space 卡片点击「安装/更新授权」按钮，然后重试。"
+           "不要让用户执行命令行登录。";
+  }
+  if (ch == "codex" || ch == "hermes" || ch == "openclaw") {
+    return "  请尝试安装或更新 @lumo/vx-cli-" + ch + "，然后执行: " + CommandNameForChannel(ch) + " login <token>";
+  }
+  return "  如果你是在 Nuvo 中使用 Space 连接器，请打开设置页，在「第三方插件」里的 Space 卡片点击「安装/更新授权」按钮，"
+         "然后重试。仅本地手动使用 vx CLI 时才执行: vx login <token>";
+}
+
+}  // namespace vx::config

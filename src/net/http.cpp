@@ -1,0 +1,184 @@
+// libcurl transport.
+#include "net/http.h"
+
+#include <cstring>
+#include <memory>
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include "net/proxy.h"
+#include "net/url.h"
+#include "text/strings.h"
+
+namespace vx::net {
+
+namespace {
+
+constexpr int kMaxRedirects = 10;
+// Never reserve more than this up front on a server's word.
+constexpr size_t kMaxReserve = size_t{1} << 30;
+
+using Clock = std::chrono::steady_clock;
+
+struct Exchange {
+  Response response;
+  bool answered = false;  // a final status line arrived
+};
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  std::string_view line(data, size * count);
+  if (text::startsWith(line, "HTTP/")) {
+    // A new status line (after 100 Continue, say) starts a new header block.
+    ex->response.headers.clear();
+    size_t sp = line.find(' ');
+    ex->response.status = sp == std::string_view::npos ? 0 : std::atol(std::string(line.substr(sp + 1, 3)).c_str());
+    ex->answered = ex->response.status >= 200;
+    return line.size();
+  }
+  size_t colon = line.find(':');
+  if (colon != std::string_view::npos) {
+    std::string name = text::trim(line.substr(0, colon));
+    std::string value = text::trim(line.substr(colon + 1));
+    if (text::toLower(name) == "content-length" && ex->answered) {
+      size_t length = std::strtoull(value.c_str(), nullptr, 10);
+      if (length > 0 && length <= kMaxReserve) ex->response.body.reserve(length);
+    }
+    ex->response.headers.emplace_back(std::move(name), std::move(value));
+  }
+  return line.size();
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  ex->response.body.append(data, size * count);
+  return size * count;
+}
+
+std::string methodOp(std::string_view method) {
+  std::string op = text::toLower(method);
+  if (!op.empty()) op[0] = static_cast<char>(op[0] - 'a' + 'A');
+  return op;
+}
+
+bool isRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+
+struct Hop {
+  std::string method;
+  std::string url;
+  bool withBody;
+  bool withCredential;
+};
+
+std::pair<Exchange, std::optional<Failure>> sendHop(const Request& request, const Hop& hop, Clock::time_point deadline) {
+  Exchange ex;
+  auto failure = [&](FailureKind kind, std::string detail) {
+    if (kind != FailureKind::Read) detail = fmt::format("{} \"{}\": {}", methodOp(hop.method), hop.url, detail);
+    return std::pair{std::move(ex), std::optional<Failure>{Failure{kind, std::move(detail)}}};
+  };
+  if (!parseUrl(hop.url)) return failure(FailureKind::Build, "invalid URL");
+
+  CurlHandle curl(curl_easy_init(), curl_easy_cleanup);
+  if (!curl) return failure(FailureKind::Build, "cannot start libcurl");
+  HeaderList list(nullptr, curl_slist_free_all);
+  auto addHeader = [&](std::string_view name, std::string_view value) {
+    std::string line = canonicalHeaderKey(name) + ": " + std::string(value);
+    list.reset(curl_slist_append(list.release(), line.c_str()));
+  };
+  for (const auto& [name, value] : request.headers) addHeader(name, value);
+  if (hop.withCredential && request.credential) addHeader(request.credential->first, request.credential->second);
+  // Large bodies would otherwise wait for a "100 Continue" many servers never send.
+  list.reset(curl_slist_append(list.release(), "Expect:"));
+
+  auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  if (remaining.count() <= 0) return failure(FailureKind::Send, "request timed out");
+
+  char errorText[CURL_ERROR_SIZE] = {};
+  std::string proxy = proxyFor(hop.url);
+  CURL* h = curl.get();
+  curl_easy_setopt(h, CURLOPT_URL, hop.url.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+  if (hop.method == "POST") {
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    std::string_view body = hop.withBody ? request.body : std::string_view();
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data() ? body.data() : "");
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  } else {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  }
+
+  CURLcode rc = curl_easy_perform(h);
+  if (rc != CURLE_OK) {
+    std::string detail = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc));
+    return failure(ex.answered ? FailureKind::Read : FailureKind::Send, detail);
+  }
+  return {std::move(ex), std::nullopt};
+}
+
+}  // namespace
+
+std::string Response::header(std::string_view name) const {
+  const std::string want = text::toLower(name);
+  for (const auto& [key, value] : headers) {
+    if (text::toLower(key) == want) return value;
+  }
+  return "";
+}
+
+std::string canonicalHeaderKey(std::string_view name) {
+  std::string out(name);
+  bool upper = true;
+  for (char& c : out) {
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    upper = c == '-';
+  }
+  return out;
+}
+
+std::pair<std::optional<Response>, std::optional<Failure>> send(const Request& request) {
+  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  (void)initialised;
+  const Clock::time_point deadline = Clock::now() + request.timeout;
+  Hop hop{request.method, request.url, true, true};
+  for (int redirects = 0;; ++redirects) {
+    auto [ex, failure] = sendHop(request, hop, deadline);
+    if (failure) return {std::nullopt, std::move(failure)};
+    std::string location = ex.response.header("Location");
+    if (!isRedirect(ex.response.status) || location.empty()) return {std::move(ex.response), std::nullopt};
+    if (redirects == kMaxRedirects) {
+      return {std::nullopt, Failure{FailureKind::Send, fmt::format("{} \"{}\": stopped after {} redirects",
+                                                                    methodOp(hop.method), hop.url, kMaxRedirects)}};
+    }
+    auto next = resolveReference(hop.url, location);
+    if (!next) {
+      return {std::nullopt, Failure{FailureKind::Send, fmt::format("{} \"{}\": failed to parse Location header {}",
+                                                                    methodOp(hop.method), hop.url, location)}};
+    }
+    if (ex.response.status <= 303 && hop.method == "POST") {
+      hop.method = "GET";
+      hop.withBody = false;
+    }
+    hop.url = *next;
+    // The token belongs to the service's origin only.
+    hop.withCredential = sameOrigin(hop.url, request.url);
+  }
+}
+
+}  // namespace vx::net

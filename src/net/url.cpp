@@ -1,0 +1,52 @@
+// URL parsing through libcurl's URL API.
+#include "net/url.h"
+
+#include <memory>
+
+#include <curl/curl.h>
+
+#include "text/strings.h"
+
+namespace vx::net {
+
+namespace {
+
+using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+std::optional<std::string> part(CURLU* u, CURLUPart which, unsigned flags = 0) {
+  char* value = nullptr;
+  if (curl_url_get(u, which, &value, flags) != CURLUE_OK) return std::nullopt;
+  std::string out(value);
+  curl_free(value);
+  return out;
+}
+
+}  // namespace
+
+std::optional<UrlParts> parseUrl(const std::string& url) {
+  UrlHandle u(curl_url(), curl_url_cleanup);
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  auto scheme = part(u.get(), CURLUPART_SCHEME);
+  auto host = part(u.get(), CURLUPART_HOST);
+  auto port = part(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (!scheme || !host) return std::nullopt;
+  std::string h = text::toLower(*host);
+  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+  return UrlParts{text::toLower(*scheme), h, port.value_or("")};
+}
+
+bool sameOrigin(const std::string& a, const std::string& b) {
+  auto pa = parseUrl(a);
+  auto pb = parseUrl(b);
+  return pa && pb && pa->scheme == pb->scheme && pa->host == pb->host && pa->port == pb->port;
+}
+
+std::optional<std::string> resolveReference(const std::string& base, const std::string& location) {
+  UrlHandle u(curl_url(), curl_url_cleanup);
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  // Setting a relative URL on a handle that holds an absolute one resolves it.
+  if (curl_url_set(u.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  return part(u.get(), CURLUPART_URL);
+}
+
+}  // namespace vx::net

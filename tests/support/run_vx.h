@@ -1,0 +1,56 @@
+// Running the built vx as a child process in a fresh temporary home.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vx::test {
+
+// A fresh folder, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  // Writes `content` to `relative` below the folder, creating parents.
+  std::filesystem::path write(const std::string& relative, const std::string& content) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct RunResult {
+  std::vector<std::string> args;
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+void PrintTo(const RunResult& r, std::ostream* os);
+std::ostream& operator<<(std::ostream& os, const RunResult& r);
+
+struct RunOptions {
+  std::string binary;                         // default: the built vx
+  std::string argv0;                          // default: the binary's path
+  std::map<std::string, std::string> env;     // added to the clean base environment
+  std::optional<std::string> stdinText;       // nullopt: /dev/null
+  std::filesystem::path cwd;                  // default: inherit
+};
+
+// Runs `args` with a clean environment: PATH, HOME and USERPROFILE (both `home`), plus
+// `options.env`. Variables that would leak in from the developer's shell are not passed.
+RunResult runProgram(const std::filesystem::path& home, const std::vector<std::string>& args,
+                     const RunOptions& options = {});
+
+// Writes a credentials file under `home` holding `token` and `env`.
+void writeCredentials(const std::filesystem::path& home, const std::string& token, const std::string& env = "prod");
+
+// The whole content of a file.
+std::string readFile(const std::filesystem::path& path);
+
+}  // namespace vx::test
