@@ -26,6 +26,17 @@ bool hasNonFinite(const nlohmann::json& v) {
   return false;
 }
 
+net::Request makeRequest(std::string method, std::string url, const std::string& contentType, std::string_view body,
+                         std::chrono::seconds timeout) {
+  net::Request request;
+  request.method = std::move(method);
+  request.url = std::move(url);
+  request.headers = {{"Content-Type", contentType}};
+  request.body = body;
+  request.timeout = timeout;
+  return request;
+}
+
 }  // namespace
 
 void Client::setAuthHeaders(net::Request& request) const {
@@ -45,23 +56,20 @@ Answer Client::Post(const std::string& path, const nlohmann::json& payload) {
   } catch (const nlohmann::json::exception& e) {
     return fail(fmt::format("marshal error: {}", e.what()));
   }
-  net::Request request{"POST", config_.BaseURL + path, {{"Content-Type", "application/json"}}, {}, body,
-                       kRequestTimeout};
-  return roundTrip(std::move(request));
+  return roundTrip(makeRequest("POST", config_.BaseURL + path, "application/json", body, kRequestTimeout));
 }
 
 Answer Client::Get(const std::string& path) {
-  net::Request request{"GET", config_.BaseURL + path, {{"Content-Type", "application/json"}}, {}, {},
-                       kRequestTimeout};
-  return roundTrip(std::move(request));
+  return roundTrip(makeRequest("GET", config_.BaseURL + path, "application/json", {}, kRequestTimeout));
 }
 
 Answer Client::Upload(const std::string& path, const std::map<std::string, std::string>& fields,
-                      const std::vector<std::string>& filePaths, const std::vector<std::string>& fileNames) {
+                      const std::vector<std::string>& filePaths, const std::vector<std::string>& fileNames,
+                      std::function<void(int64_t, int64_t)> onProgress) {
   auto body = buildMultipart(fields, filePaths, fileNames);
   if (!body) return std::unexpected(body.error());
-  net::Request request{"POST", config_.BaseURL + path, {{"Content-Type", body->contentType()}}, {}, body->bytes,
-                       kUploadTimeout};
+  net::Request request = makeRequest("POST", config_.BaseURL + path, body->contentType(), body->bytes, kUploadTimeout);
+  request.onUploadProgress = std::move(onProgress);
   return roundTrip(std::move(request));
 }
 

@@ -1,6 +1,7 @@
 // The service client: every tools request of the process goes through one Client.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,8 +40,10 @@ class Client {
   Answer Get(const std::string& path);
   // Sends `fields` and the files as one multipart form. Errors also "open file %s: %w",
   // "copy file %s: %w"; nothing is sent then.
+  // `onProgress`, when given, is called while the body is sent (bytes sent, bytes in all).
   Answer Upload(const std::string& path, const std::map<std::string, std::string>& fields,
-                const std::vector<std::string>& filePaths, const std::vector<std::string>& fileNames);
+                const std::vector<std::string>& filePaths, const std::vector<std::string>& fileNames,
+                std::function<void(int64_t, int64_t)> onProgress = {});
 
   const ClientConfig& config() const { return config_; }
 

@@ -56,6 +56,12 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t total, curl_off_t sent) {
+  const auto* request = static_cast<const Request*>(user);
+  request->onUploadProgress(static_cast<int64_t>(sent), static_cast<int64_t>(total));
+  return 0;
+}
+
 std::string methodOp(std::string_view method) {
   std::string op = text::toLower(method);
   if (!op.empty()) op[0] = static_cast<char>(op[0] - 'a' + 'A');
@@ -114,6 +120,11 @@ std::pair<Exchange, std::optional<Failure>> sendHop(const Request& request, cons
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+  if (request.onUploadProgress) {
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &request);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  }
   if (hop.method == "POST") {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     std::string_view body = hop.withBody ? request.body : std::string_view();

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,8 @@ struct Request {
   std::optional<std::pair<std::string, std::string>> credential;
   std::string_view body;  // not copied; must outlive the call
   std::chrono::seconds timeout{300};  // overall, redirects and body included
+  // Called now and then while the body goes out, with bytes sent and bytes in all.
+  std::function<void(int64_t sent, int64_t total)> onUploadProgress;
 };
 
 struct Response {
