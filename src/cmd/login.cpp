@@ -1,8 +1,18 @@
 // `login` and `logout`: store credentials after a session check, or remove them.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
 #include <fmt/format.h>
 
+#include "base/env.h"
 #include "cmd/root.h"
+#include "config/config.h"
+#include "config/credentials.h"
 #include "config/defaults.h"
+#include "config/login.h"
+#include "text/strings.h"
 
 namespace vx::cmd {
 
@@ -25,20 +35,68 @@ std::string loginLongHelp() {
       "  dev  → {1}\n  test → {2}\n  prod → {3}\n\n"
       "Gateway by saved app_env:\n"
       "  dev/test → {4}\n  prod     → {5}",
-      d.gatewayKeyPrefix, d.devNativeURL, d.testNativeURL, d.prodNativeURL, d.nonprodGatewayURL, d.prodGatewayURL);
+      d.gatewayKeyPrefix, d.devNativeURL, d.testNativeURL, d.prodNativeURL, d.nonprodGatewayURL,
+      d.prodGatewayURL);
+}
+
+// Tries the candidates in order and returns the first that accepts `token`; later ones are
+// never contacted. When all fail, the error lists each candidate's environment and cause.
+Result<config::LoginTarget> validateLoginTarget(const std::string& token, const std::string& explicitBase) {
+  std::vector<std::string> failures;
+  for (const config::LoginTarget& target : config::LoginTargets(explicitBase, token)) {
+    Status checked = config::IsGatewayToken(token) ? config::ValidateNuvoGateway(target.BaseURL, token)
+                                                   : config::ExchangeApptokenLogin(target.BaseURL, token);
+    if (checked) return target;
+    failures.push_back(fmt::format("{}: {}", target.Env, checked.error().message));
+  }
+  return vx::fail(
+      fmt::format("token 校验不通过：已尝试所有候选环境均失败（{}）", text::join(failures, "; ")));
+}
+
+Status runLogin(cli::Invocation& inv) {
+  const std::string token = text::trim(inv.args[0]);
+  // Here the command line beats the environment, unlike for the tool commands.
+  std::string explicitBase = text::trim(loginBaseURL);
+  if (explicitBase.empty()) explicitBase = text::trim(getEnv("VX_BASE_URL"));
+
+  auto target = validateLoginTarget(token, explicitBase);
+  if (!target) return std::unexpected(target.error());
+  // A missing home makes the save below fail with the same cause, which is the one reported.
+  const std::string path = config::CredentialsFile().value_or("");
+  Status saved = config::IsGatewayToken(token) ? config::SaveNuvoToken(token, target->Env)
+                                               : config::SaveApptokenCredentials(token, target->Env);
+  if (!saved) return saved;
+  inv.io.out.write(fmt::format("Logged in. APPTOKEN saved to {} (env={})\n", path, target->Env));
+  return {};
+}
+
+Status runLogout(cli::Invocation& inv) {
+  auto path = config::CredentialsFile();
+  if (!path) return std::unexpected(path.error());
+  // Only this one file: the folder and the agent channel file beside it stay.
+  if (std::remove(path->c_str()) != 0) {
+    const int err = errno;
+    if (err == ENOENT) {
+      inv.io.out.write("Already logged out.\n");
+      return {};
+    }
+    return vx::fail(fmt::format("remove {}: {}", *path, std::strerror(err)));
+  }
+  inv.io.out.write("Logged out. Credentials removed.\n");
+  return {};
 }
 
 }  // namespace
 
 void addLoginCommands(cli::Command& root) {
   loginCmd.use = "login <token>";
-  loginCmd.shortHelp = fmt::format(
-      "Save credentials after a session check ({}* → Nuvo gateway; other tokens → native Lumora)",
-      config::defaults().gatewayKeyPrefix);
+  loginCmd.shortHelp =
+      fmt::format("Save credentials after a session check ({}* → Nuvo gateway; other tokens → native Lumora)",
+                  config::defaults().gatewayKeyPrefix);
   loginCmd.longHelp = loginLongHelp();
   loginCmd.args = cli::exactArgs(1);
   loginCmd.persistentPreRun = noPreRun;
-  loginCmd.run = notImplemented;
+  loginCmd.run = runLogin;
   loginCmd.flags().addString("base-url", &loginBaseURL, "",
                              "API base URL override (default: try prod then test, save detected app_env)");
 
@@ -46,7 +104,7 @@ void addLoginCommands(cli::Command& root) {
   logoutCmd.shortHelp = "Remove saved credentials";
   logoutCmd.args = cli::noArgs();
   logoutCmd.persistentPreRun = noPreRun;
-  logoutCmd.run = notImplemented;
+  logoutCmd.run = runLogout;
 
   root.addCommand(loginCmd);
   root.addCommand(logoutCmd);

@@ -33,7 +33,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     // A new status line (after 100 Continue, say) starts a new header block.
     ex->response.headers.clear();
     size_t sp = line.find(' ');
-    ex->response.status = sp == std::string_view::npos ? 0 : std::atol(std::string(line.substr(sp + 1, 3)).c_str());
+    ex->response.status =
+        sp == std::string_view::npos ? 0 : std::atol(std::string(line.substr(sp + 1, 3)).c_str());
     ex->answered = ex->response.status >= 200;
     return line.size();
   }
@@ -62,6 +63,30 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t total, curl_off_t 
   return 0;
 }
 
+// libcurl's own text, made stable for scripts: the elapsed time is dropped, and the system's
+// cause ("Connection refused") replaces the generic "Couldn't connect to server".
+std::string describeFailure(CURLcode rc, const char* errorText, long osErrno) {
+  std::string detail = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc));
+  if (size_t after = detail.find(" after "); after != std::string::npos) {
+    size_t ms = detail.find(" ms", after);
+    if (ms != std::string::npos) detail.erase(after, ms + 3 - after);
+  }
+  const std::string generic = std::string(": ") + curl_easy_strerror(rc);
+  if (osErrno != 0 && detail.ends_with(generic)) {
+    detail.replace(detail.size() - generic.size(), generic.size(),
+                   std::string(": ") + std::strerror(static_cast<int>(osErrno)));
+  }
+  return detail;
+}
+
+// A line feed or other control character in a header value would let it add headers of its own.
+bool validHeaderValue(std::string_view value) {
+  for (unsigned char c : value) {
+    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+  }
+  return true;
+}
+
 std::string methodOp(std::string_view method) {
   std::string op = text::toLower(method);
   if (!op.empty()) op[0] = static_cast<char>(op[0] - 'a' + 'A');
@@ -82,13 +107,23 @@ struct Hop {
   bool withCredential;
 };
 
-std::pair<Exchange, std::optional<Failure>> sendHop(const Request& request, const Hop& hop, Clock::time_point deadline) {
+std::pair<Exchange, std::optional<Failure>> sendHop(const Request& request, const Hop& hop,
+                                                    Clock::time_point deadline) {
   Exchange ex;
   auto failure = [&](FailureKind kind, std::string detail) {
-    if (kind != FailureKind::Read) detail = fmt::format("{} \"{}\": {}", methodOp(hop.method), hop.url, detail);
+    if (kind != FailureKind::Read)
+      detail = fmt::format("{} \"{}\": {}", methodOp(hop.method), hop.url, detail);
     return std::pair{std::move(ex), std::optional<Failure>{Failure{kind, std::move(detail)}}};
   };
   if (!parseUrl(hop.url)) return failure(FailureKind::Build, "invalid URL");
+  for (const auto& [name, value] : request.headers) {
+    if (!validHeaderValue(value))
+      return failure(FailureKind::Build, "invalid header field value for " + canonicalHeaderKey(name));
+  }
+  if (request.credential && !validHeaderValue(request.credential->second)) {
+    return failure(FailureKind::Build,
+                   "invalid header field value for " + canonicalHeaderKey(request.credential->first));
+  }
 
   CurlHandle curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) return failure(FailureKind::Build, "cannot start libcurl");
@@ -98,7 +133,8 @@ std::pair<Exchange, std::optional<Failure>> sendHop(const Request& request, cons
     list.reset(curl_slist_append(list.release(), line.c_str()));
   };
   for (const auto& [name, value] : request.headers) addHeader(name, value);
-  if (hop.withCredential && request.credential) addHeader(request.credential->first, request.credential->second);
+  if (hop.withCredential && request.credential)
+    addHeader(request.credential->first, request.credential->second);
   // Large bodies would otherwise wait for a "100 Continue" many servers never send.
   list.reset(curl_slist_append(list.release(), "Expect:"));
 
@@ -136,8 +172,10 @@ std::pair<Exchange, std::optional<Failure>> sendHop(const Request& request, cons
 
   CURLcode rc = curl_easy_perform(h);
   if (rc != CURLE_OK) {
-    std::string detail = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc));
-    return failure(ex.answered ? FailureKind::Read : FailureKind::Send, detail);
+    long osErrno = 0;
+    curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
+    return failure(ex.answered ? FailureKind::Read : FailureKind::Send,
+                   describeFailure(rc, errorText, osErrno));
   }
   return {std::move(ex), std::nullopt};
 }
@@ -174,13 +212,15 @@ std::pair<std::optional<Response>, std::optional<Failure>> send(const Request& r
     std::string location = ex.response.header("Location");
     if (!isRedirect(ex.response.status) || location.empty()) return {std::move(ex.response), std::nullopt};
     if (redirects == kMaxRedirects) {
-      return {std::nullopt, Failure{FailureKind::Send, fmt::format("{} \"{}\": stopped after {} redirects",
-                                                                    methodOp(hop.method), hop.url, kMaxRedirects)}};
+      return {std::nullopt,
+              Failure{FailureKind::Send, fmt::format("{} \"{}\": stopped after {} redirects",
+                                                     methodOp(hop.method), hop.url, kMaxRedirects)}};
     }
     auto next = resolveReference(hop.url, location);
     if (!next) {
-      return {std::nullopt, Failure{FailureKind::Send, fmt::format("{} \"{}\": failed to parse Location header {}",
-                                                                    methodOp(hop.method), hop.url, location)}};
+      return {std::nullopt,
+              Failure{FailureKind::Send, fmt::format("{} \"{}\": failed to parse Location header {}",
+                                                     methodOp(hop.method), hop.url, location)}};
     }
     if (ex.response.status <= 303 && hop.method == "POST") {
       hop.method = "GET";

@@ -22,7 +22,9 @@ using text::object;
 using text::truncToInt64;
 
 // A similar-files entry is a path text; anything else is shown in its %v form rather than dropped.
-std::string entryText(const nlohmann::json& v) { return v.is_string() ? v.get<std::string>() : text::formatValue(v); }
+std::string entryText(const nlohmann::json& v) {
+  return v.is_string() ? v.get<std::string>() : text::formatValue(v);
+}
 
 // Paging values come from the command line and may be anything an int64 holds; the arithmetic
 // wraps like two's complement instead of overflowing.
@@ -53,7 +55,9 @@ void Error(Writer& w, const ToolResult& result) {
   const nlohmann::json& similar = array(result, "similar_files");
   if (!similar.empty()) {
     w.write("  similar:\n");
-    for (size_t i = 0; i < similar.size(); ++i) w.write(fmt::format("    {}. {}\n", i + 1, entryText(similar[i])));
+    for (size_t i = 0; i < similar.size(); ++i) {
+      w.write(fmt::format("    {}. {}\n", i + 1, entryText(similar[i])));
+    }
   }
 
   const nlohmann::json& dym = array(result, "did_you_mean");
@@ -81,7 +85,9 @@ void Hints(Writer& w, const ToolResult& result) {
   const nlohmann::json& similar = array(result, "similar_files");
   if (!similar.empty()) {
     w.write("similar:\n");
-    for (size_t i = 0; i < similar.size(); ++i) w.write(fmt::format("  {}. {}\n", i + 1, entryText(similar[i])));
+    for (size_t i = 0; i < similar.size(); ++i) {
+      w.write(fmt::format("  {}. {}\n", i + 1, entryText(similar[i])));
+    }
   }
   if (isTrue(result, "unchanged")) w.write("note: file unchanged since cached mtime\n");
 }

@@ -11,7 +11,8 @@ namespace vx::render {
 
 void SpacesTable(Writer& out, const nlohmann::json& result) {
   std::vector<std::string> headers{"#"};
-  for (const nlohmann::json& column : text::array(result, "columns")) headers.push_back(text::formatValue(column));
+  for (const nlohmann::json& column : text::array(result, "columns"))
+    headers.push_back(text::formatValue(column));
 
   std::vector<std::vector<std::string>> data;
   const nlohmann::json& rows = text::array(result, "rows");

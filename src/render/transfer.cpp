@@ -27,8 +27,10 @@ void addWrapping(int64_t& sum, int64_t v) {
 }  // namespace
 
 std::string formatSize(int64_t size) {
-  if (size >= kGiB) return text::formatFixed(static_cast<double>(size) / static_cast<double>(kGiB), 1) + " GB";
-  if (size >= kMiB) return text::formatFixed(static_cast<double>(size) / static_cast<double>(kMiB), 1) + " MB";
+  if (size >= kGiB)
+    return text::formatFixed(static_cast<double>(size) / static_cast<double>(kGiB), 1) + " GB";
+  if (size >= kMiB)
+    return text::formatFixed(static_cast<double>(size) / static_cast<double>(kMiB), 1) + " MB";
   if (size < kKiB) return fmt::format("{} B", size);
   return text::formatFixed(static_cast<double>(size) / static_cast<double>(kKiB), 1) + " KB";
 }

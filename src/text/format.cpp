@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 #include <utf8proc.h>
@@ -57,15 +58,15 @@ void appendEscaped(std::string& out, char32_t r) {
     appendRune(out, r);
     return;
   }
-  switch (r) {
-    case U'\a': out += "\\a"; return;
-    case U'\b': out += "\\b"; return;
-    case U'\f': out += "\\f"; return;
-    case U'\n': out += "\\n"; return;
-    case U'\r': out += "\\r"; return;
-    case U'\t': out += "\\t"; return;
-    case U'\v': out += "\\v"; return;
-    default: break;
+  static constexpr std::pair<char32_t, std::string_view> kShortEscapes[] = {
+      {U'\a', "\\a"}, {U'\b', "\\b"}, {U'\f', "\\f"}, {U'\n', "\\n"},
+      {U'\r', "\\r"}, {U'\t', "\\t"}, {U'\v', "\\v"},
+  };
+  for (const auto& [c, escape] : kShortEscapes) {
+    if (r == c) {
+      out += escape;
+      return;
+    }
   }
   if (r < U' ' || r == 0x7F) {
     out += "\\x";

@@ -12,7 +12,9 @@ std::string RecordedRequest::header(const std::string& name) const {
   return it == headers.end() ? "" : it->second;
 }
 
-bool RecordedRequest::hasHeader(const std::string& name) const { return headers.count(text::toLower(name)) > 0; }
+bool RecordedRequest::hasHeader(const std::string& name) const {
+  return headers.count(text::toLower(name)) > 0;
+}
 
 Reply reply(int status, std::string body) { return Reply{status, std::move(body)}; }
 

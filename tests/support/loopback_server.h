@@ -14,8 +14,8 @@ namespace vx::test {
 
 struct RecordedRequest {
   std::string method;
-  std::string path;   // without the query
-  std::string query;  // raw, without "?"
+  std::string path;                                 // without the query
+  std::string query;                                // raw, without "?"
   std::multimap<std::string, std::string> headers;  // names lower-cased
   std::string body;
   // The header's value, or empty; `name` in any case.
@@ -43,7 +43,8 @@ class LoopbackServer {
   // Answers `method` `path` with `r` (the latest stub for a route wins).
   void on(const std::string& method, const std::string& path, Reply r);
   // Answers with whatever `handler` returns for the request.
-  void on(const std::string& method, const std::string& path, std::function<Reply(const RecordedRequest&)> handler);
+  void on(const std::string& method, const std::string& path,
+          std::function<Reply(const RecordedRequest&)> handler);
 
   std::string url() const;  // "http://127.0.0.1:PORT"
   int port() const { return port_; }

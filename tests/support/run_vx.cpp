@@ -29,7 +29,8 @@ TempDir::~TempDir() {
   // Tests may leave folders without permissions behind; give them back before removing.
   for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    if (it->is_directory(ec) && !it->is_symlink(ec))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
   fs::remove_all(path_, ec);
 }
@@ -59,7 +60,8 @@ std::string readFile(const fs::path& path) {
 
 void writeCredentials(const fs::path& home, const std::string& token, const std::string& env) {
   fs::create_directories(home / ".config" / "vx");
-  std::ofstream(home / ".config" / "vx" / "credentials") << "apptoken=" << token << "\napp_env=" << env << "\n";
+  std::ofstream(home / ".config" / "vx" / "credentials")
+      << "apptoken=" << token << "\napp_env=" << env << "\n";
 }
 
 namespace {

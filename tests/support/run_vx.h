@@ -35,11 +35,11 @@ void PrintTo(const RunResult& r, std::ostream* os);
 std::ostream& operator<<(std::ostream& os, const RunResult& r);
 
 struct RunOptions {
-  std::string binary;                         // default: the built vx
-  std::string argv0;                          // default: the binary's path
-  std::map<std::string, std::string> env;     // added to the clean base environment
-  std::optional<std::string> stdinText;       // nullopt: /dev/null
-  std::filesystem::path cwd;                  // default: inherit
+  std::string binary;                      // default: the built vx
+  std::string argv0;                       // default: the binary's path
+  std::map<std::string, std::string> env;  // added to the clean base environment
+  std::optional<std::string> stdinText;    // nullopt: /dev/null
+  std::filesystem::path cwd;               // default: inherit
 };
 
 // Runs `args` with a clean environment: PATH, HOME and USERPROFILE (both `home`), plus
@@ -48,7 +48,8 @@ RunResult runProgram(const std::filesystem::path& home, const std::vector<std::s
                      const RunOptions& options = {});
 
 // Writes a credentials file under `home` holding `token` and `env`.
-void writeCredentials(const std::filesystem::path& home, const std::string& token, const std::string& env = "prod");
+void writeCredentials(const std::filesystem::path& home, const std::string& token,
+                      const std::string& env = "prod");
 
 // The whole content of a file.
 std::string readFile(const std::filesystem::path& path);

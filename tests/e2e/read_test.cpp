@@ -1,0 +1,124 @@
+// `read file` and `read raw` end to end: payloads and every rendering of the result.
+#include <gtest/gtest.h>
+
+#include "vx_fixture.h"
+
+namespace vx::test {
+namespace {
+
+using nlohmann::json;
+
+class ReadE2E : public VxE2E {};
+
+json with(json base, const json& extra) {
+  base.update(extra);
+  return base;
+}
+
+TEST_F(ReadE2E, Payloads) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* path;
+    json want;
+  };
+  const json base = {{"filepath", "notes/plan.md"}, {"space_root", "team"}, {"task_id", "t1"}};
+  const Case cases[] = {
+      {"Defaults",
+       {"read", "file", "notes/plan.md"},
+       "/api/v1/tools/read/file",
+       with(base, {{"offset", 1}, {"limit", 500}})},
+      {"MtimeZeroIsSent",
+       {"read", "file", "notes/plan.md", "--mtime", "0"},
+       "/api/v1/tools/read/file",
+       with(base, {{"offset", 1}, {"limit", 500}, {"cached_mtime", 0.0}})},
+      {"Extractions",
+       {"read", "file", "--pages", "3", "notes/plan.md", "--sheet=", "--range", "A1:B2", "--slides", "1-2",
+        "--paragraphs", "4", "--offset", "-5", "--limit=0"},
+       "/api/v1/tools/read/file",
+       with(base, {{"offset", -5},
+                   {"limit", 0},
+                   {"pages", "3"},
+                   {"cell_range", "A1:B2"},
+                   {"slides", "1-2"},
+                   {"paragraphs", "4"}})},
+      {"FlagsOverrideContext",
+       {"read", "file", "notes/plan.md", "--task-id", "t9", "--space-root", "/abs/sp"},
+       "/api/v1/tools/read/file",
+       with(base, {{"offset", 1}, {"limit", 500}, {"task_id", "t9"}, {"space_root", "/abs/sp"}})},
+      {"Raw",
+       {"read", "raw", "notes/plan.md", "--mtime", "1.5"},
+       "/api/v1/tools/read/file/raw",
+       with(base, {{"cached_mtime", 1.5}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer fresh;
+    fresh.on("POST", c.path, reply(200, R"({"success":true})"));
+    RunResult r = runVx(c.args, {.env = {{"VX_BASE_URL", fresh.url()}}});
+    EXPECT_EQ(r.status, 0) << r;
+    ASSERT_EQ(fresh.requests().size(), 1u);
+    EXPECT_EQ(json::parse(fresh.requests()[0].body), c.want);
+  }
+}
+
+TEST_F(ReadE2E, Renderings) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string body;
+    int status;
+    std::string out, err;
+  };
+  const std::vector<std::string> file = {"read", "file", "a"};
+  const std::vector<std::string> raw = {"read", "raw", "a"};
+  const Case cases[] = {
+      {"TextWithoutFinalNewline", file, R"({"success":true,"content":"one\ntwo"})", 0, "one\ntwo", ""},
+      {"Truncated", file, R"({"success":true,"content":"l\n","truncated":true,"total_lines":1200})", 0, "l\n",
+       "truncated: showing 500 of 1200\nhint: pass --offset 501 to read the next page\n"},
+      {"Unchanged", file, R"({"success":true,"unchanged":true})", 0, "",
+       "note: file unchanged since cached mtime\n"},
+      {"HintsThenWarningThenContent", file,
+       R"({"success":true,"hint":"h","similar_files":["x","y"],"warning":"w","content":"c"})", 0, "c",
+       "hint: h\nsimilar:\n  1. x\n  2. y\nwarning: w\n"},
+      {"ImageIgnoresContent", file,
+       R"({"success":true,"type":"image","content":"zzz","truncated":true,"media_type":"image/png","width":800,"height":600,"original_width":1600,"original_height":1200,"original_size":900})",
+       0, "[image: 800x600 (original 1600x1200), image/png, 900 bytes]\n",
+       "base64 data available in --json mode\n"},
+      {"Pdf", file, R"({"success":true,"type":"pdf","original_size":2048})", 0, "[pdf: 2048 bytes]\n",
+       "base64 data available in --json mode\n"},
+      {"PdfPages", file, R"({"success":true,"type":"pdf_pages","pages":[1,2,3],"original_size":1048576})", 0,
+       "[pdf_pages: 3 pages extracted, 1048576 bytes total]\n",
+       "base64 page data available in --json mode\n"},
+      {"Notebook", file,
+       R"J({"success":true,"type":"notebook","language":"python","total_cells":1,"cells":[{"index":0,"cell_type":"code","source":"print(42)","outputs":[{"type":"execute_result","text":"42\n\n"}]}]})J",
+       0, "--- cell 0 [code] ---\nprint(42)\n42\n", "[notebook: 1 cells, language=python]\n"},
+      {"CapitalTypeIsText", file, R"({"success":true,"type":"PDF","content":"text"})", 0, "text", ""},
+      {"RawIgnoresTypeAndTruncation", raw,
+       R"({"success":true,"type":"notebook","content":"{}","truncated":true,"total":9})", 0, "{}", ""},
+      {"Failure", file,
+       R"({"success":false,"error":{"code":"NOT_FOUND","message":"no such file"},"hint":"check","similar_files":["b"]})",
+       1, "", "error: NOT_FOUND\n  no such file\n  hint: check\n  similar:\n    1. b\n"},
+      {"SuccessMustBeTrue", file, R"({"success":"true","content":"x"})", 1, "", "error: \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.on("POST", c.args[1] == "raw" ? "/api/v1/tools/read/file/raw" : "/api/v1/tools/read/file",
+              reply(200, c.body));
+    RunResult r = runVx(c.args);
+    EXPECT_EQ(r.status, c.status) << r;
+    EXPECT_EQ(r.out, c.out) << r;
+    EXPECT_EQ(r.err, c.err) << r;
+  }
+}
+
+TEST_F(ReadE2E, JsonKeepsStatusZeroOnFailure) {
+  const std::string body = R"({"success":false,"error":{"code":"X"}})";
+  server.on("POST", "/api/v1/tools/read/file", reply(404, body));
+  RunResult r = runVx({"--json", "read", "file", "a"});
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_EQ(r.out, body);
+}
+
+}  // namespace
+}  // namespace vx::test

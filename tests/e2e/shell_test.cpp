@@ -1,0 +1,118 @@
+// The command shell: help, version, argument rules, context checks, names and sign-in hints.
+#include <gtest/gtest.h>
+
+#include "vx_fixture.h"
+
+namespace vx::test {
+namespace {
+
+constexpr const char* kMissingTask =
+    "error [MISSING_TASK_ID]: --task-id or VX_TASK_ID is required (use your session ID for proper "
+    "isolation)\n";
+
+class ShellE2E : public VxE2E {};
+
+TEST_F(ShellE2E, HelpAndVersionNeedNoContext) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"read"}, {"-h"}, {"--help"}, {"write", "--help"}, {"exec"}}) {
+    RunResult r = runProgram(home.path(), args);
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_NE(r.out.find("Usage:"), std::string::npos) << r;
+    EXPECT_EQ(r.err, "") << r;
+  }
+  RunResult version = runProgram(home.path(), {"--version"});
+  EXPECT_EQ(version.out, "vx version 1.1.6-beta6\n");
+  EXPECT_EQ(version.status, 0);
+  RunResult hiddenAbsent = runProgram(home.path(), {"--help"});
+  EXPECT_EQ(hiddenAbsent.out.find("symbol_link"), std::string::npos);
+}
+
+TEST_F(ShellE2E, ArgumentRulesComeBeforeContext) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string firstLine;
+  };
+  const Case cases[] = {
+      {{"read", "file"}, "Error: accepts 1 arg(s), received 0"},
+      {{"read", "file", "a", "b"}, "Error: accepts 1 arg(s), received 2"},
+      {{"write", "file", "a", "b", "c"}, "Error: accepts between 1 and 2 arg(s), received 3"},
+      {{"upload"}, "Error: requires at least 1 arg(s), only received 0"},
+      {{"delete"}, "Error: requires at least 1 arg(s), only received 0"},
+      {{"symbol_link"}, "Error: accepts 1 arg(s), received 0"},
+      {{"logout", "now"}, "Error: unknown command \"now\" for \"vx logout\""},
+      {{"read", "file", "x", "--offset", "abc"}, "Error: invalid argument \"abc\" for \"--offset\" flag"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = runProgram(home.path(), c.args);  // no task id, no space root
+    EXPECT_EQ(r.status, 3) << r;
+    EXPECT_TRUE(r.err.starts_with(c.firstLine)) << r;
+    EXPECT_NE(r.err.find("Usage:"), std::string::npos) << r;
+    EXPECT_EQ(r.err.find("MISSING_TASK_ID"), std::string::npos) << r;
+  }
+}
+
+TEST_F(ShellE2E, UnknownCommandSuggests) {
+  RunResult r = runProgram(home.path(), {"raed"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err,
+            "Error: unknown command \"raed\" for \"vx\"\n\nDid you mean this?\n\tread\n\nRun 'vx --help' for "
+            "usage.\n");
+}
+
+TEST_F(ShellE2E, ContextChecks) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"NeitherGiven", {}, {"read", "file", "a"}, kMissingTask},
+      {"NoSpaceRoot",
+       {{"VX_TASK_ID", "t"}},
+       {"read", "file", "a"},
+       "error [MISSING_SPACE_ROOT]: --space-root is required\n"},
+      {"EmptyFlagUsesVariable", {{"VX_SPACE_ROOT", "s"}}, {"read", "file", "a", "--task-id="}, kMissingTask},
+      {"HelpCommandRunsRootPreRun", {}, {"help"}, kMissingTask},
+      {"CompletionRunsRootPreRun", {}, {"completion", "bash"}, kMissingTask},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = runProgram(home.path(), c.args, {.env = c.env});
+    EXPECT_EQ(r.status, 3) << r;
+    EXPECT_EQ(r.err, c.err) << r;
+    EXPECT_EQ(r.out, "") << r;
+  }
+}
+
+TEST_F(ShellE2E, MissingCredentialsHintFollowsChannel) {
+  TempDir empty;
+  RunOptions options{.argv0 = "/opt/vx-hermes.exe",
+                     .env = {{"VX_AGENT", "codex"}, {"VX_TASK_ID", "t"}, {"VX_SPACE_ROOT", "s"}}};
+  RunResult r = runProgram(empty.path(), {"read", "file", "a"}, options);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err,
+            "error [NOT_AUTHENTICATED]: credentials not configured.\n"
+            "  请尝试安装或更新 @lumo/vx-cli-codex，然后执行: vx-codex login <token>\n");
+  RunResult list = runProgram(empty.path(), {"list"});  // list needs credentials, not context
+  EXPECT_EQ(list.status, 3);
+  EXPECT_TRUE(list.err.starts_with("error [NOT_AUTHENTICATED]")) << list;
+}
+
+TEST_F(ShellE2E, CommandNameFromInvokedFile) {
+  RunResult r = runProgram(home.path(), {"read", "--help"}, {.argv0 = "/opt/bin/vx-hermes.exe"});
+  EXPECT_NE(r.out.find("vx-hermes read [command]"), std::string::npos) << r;
+  RunResult agent =
+      runProgram(home.path(), {"--version"}, {.argv0 = "/opt/bin/vx-hermes", .env = {{"VX_AGENT", "codex"}}});
+  EXPECT_EQ(agent.out, "vx-codex version 1.1.6-beta6\n");
+}
+
+TEST_F(ShellE2E, CommandsWithoutContextNeedNone) {
+  TempDir empty;
+  RunResult r = runProgram(empty.path(), {"logout"});
+  EXPECT_EQ(r.err.find("MISSING"), std::string::npos) << r;
+  EXPECT_EQ(r.err.find("NOT_AUTHENTICATED"), std::string::npos) << r;
+}
+
+}  // namespace
+}  // namespace vx::test

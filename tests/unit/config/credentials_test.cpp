@@ -1,0 +1,145 @@
+// The credentials writer: content, owner-only permissions, and replacing the file whole.
+#include "config/credentials.h"
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "run_vx.h"
+#include "scoped_env.h"
+
+namespace vx::config {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::ScopedEnv;
+using test::TempDir;
+
+fs::perms modeOf(const fs::path& p) { return fs::status(p).permissions() & fs::perms::mask; }
+
+class SaveCredentials : public ::testing::Test {
+ protected:
+  TempDir home;
+  ScopedEnv env{{"USERPROFILE", home.path().string()}};
+  fs::path folder = home.path() / ".config" / "vx";
+  fs::path file = folder / "credentials";
+
+  // Everything in the credentials folder, so a left-over temporary file shows.
+  std::vector<std::string> folderEntries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(SaveCredentials, WritesTokenAndEnvironment) {
+  struct Case {
+    const char* name;
+    std::string token, env;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"TrimmedAndLowerCased", " tok-1 \n", " Test ", "apptoken=tok-1\napp_env=test\n"},
+      {"NoEnvironment", "tok", "", "apptoken=tok\n"},
+      {"BlankEnvironment", "tok", " \t", "apptoken=tok\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(SaveApptokenCredentials(c.token, c.env));
+    EXPECT_EQ(readFile(file), c.want);
+    ASSERT_TRUE(SaveNuvoToken(c.token, c.env));
+    EXPECT_EQ(readFile(file), c.want);
+  }
+  ASSERT_TRUE(SaveApptokenCredentials("only"));
+  EXPECT_EQ(readFile(file), "apptoken=only\n");
+}
+
+TEST_F(SaveCredentials, CreatesOnlyMissingFoldersOwnerOnly) {
+  fs::create_directory(home.path() / ".config");
+  fs::permissions(home.path() / ".config", fs::perms(0755));
+  ASSERT_TRUE(SaveApptokenCredentials("tok", "prod"));
+  EXPECT_EQ(modeOf(folder), fs::perms(0700));
+  EXPECT_EQ(modeOf(home.path() / ".config"), fs::perms(0755));
+  EXPECT_EQ(modeOf(file), fs::perms(0600));
+
+  TempDir bare;
+  ScopedEnv elsewhere{{"USERPROFILE", (bare.path() / "new-home").string()}};
+  ASSERT_TRUE(SaveApptokenCredentials("tok", "prod"));
+  for (const fs::path& p : {bare.path() / "new-home", bare.path() / "new-home" / ".config",
+                            bare.path() / "new-home" / ".config" / "vx"}) {
+    SCOPED_TRACE(p.string());
+    EXPECT_EQ(modeOf(p), fs::perms(0700));
+  }
+}
+
+TEST_F(SaveCredentials, ReplacesOpenFileWithOwnerOnlyOne) {
+  home.write(".config/vx/credentials", "appkey=k\nnuvo_token=n\napptoken=old\nappenv=dev\n");
+  fs::permissions(file, fs::perms(0644));
+  ASSERT_TRUE(SaveApptokenCredentials("new", "test"));
+  EXPECT_EQ(readFile(file), "apptoken=new\napp_env=test\n");
+  EXPECT_EQ(modeOf(file), fs::perms(0600));
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{"credentials"});
+}
+
+TEST_F(SaveCredentials, ReplacesLinkTargetAndKeepsLink) {
+  fs::path kept = home.path() / "dotfiles" / "vx-credentials";
+  home.write("dotfiles/vx-credentials", "apptoken=old\n");
+  fs::permissions(kept, fs::perms(0644));
+  fs::create_directories(folder);
+  fs::create_symlink("../../dotfiles/vx-credentials", file);
+
+  ASSERT_TRUE(SaveApptokenCredentials("new", "prod"));
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_EQ(readFile(kept), "apptoken=new\napp_env=prod\n");
+  EXPECT_EQ(modeOf(kept), fs::perms(0600));
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{"credentials"});
+}
+
+// A write that stops short (here: the file size limit) must not cost the user the old file.
+TEST_F(SaveCredentials, FailedWriteKeepsOldFile) {
+  const std::string old = "apptoken=old\napp_env=prod\n";
+  home.write(".config/vx/credentials", old);
+
+  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit previous{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  rlimit tiny = previous;
+  tiny.rlim_cur = 8;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  auto saved = SaveApptokenCredentials("a-token-longer-than-the-limit", "test");
+  setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousHandler);
+
+  ASSERT_FALSE(saved);
+  EXPECT_TRUE(saved.error().message.starts_with("write " + folder.string() + "/.credentials.tmp-"))
+      << saved.error().message;
+  EXPECT_EQ(readFile(file), old);
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{"credentials"});
+}
+
+TEST_F(SaveCredentials, ReportsFileSystemStep) {
+  // A folder where the file belongs: the rename is refused and the folder stays as it was.
+  fs::create_directories(file / "inside");
+  auto saved = SaveApptokenCredentials("tok", "prod");
+  ASSERT_FALSE(saved);
+  EXPECT_TRUE(saved.error().message.starts_with("rename ")) << saved.error().message;
+  EXPECT_TRUE(fs::is_directory(file / "inside"));
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{"credentials"});
+
+  // A file where the folder belongs.
+  fs::remove_all(home.path() / ".config");
+  home.write(".config", "");
+  saved = SaveApptokenCredentials("tok", "prod");
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().message, "mkdir " + folder.string() + ": Not a directory");
+}
+
+}  // namespace
+}  // namespace vx::config
