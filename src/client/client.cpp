@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/exit.h"
+#include "client/decode.h"
 #include "client/multipart.h"
 
 namespace vx::client {
@@ -26,8 +27,8 @@ bool hasNonFinite(const nlohmann::json& v) {
   return false;
 }
 
-net::Request makeRequest(std::string method, std::string url, const std::string& contentType, std::string_view body,
-                         std::chrono::seconds timeout) {
+net::Request makeRequest(std::string method, std::string url, const std::string& contentType,
+                         std::string_view body, std::chrono::seconds timeout) {
   net::Request request;
   request.method = std::move(method);
   request.url = std::move(url);
@@ -68,7 +69,8 @@ Answer Client::Upload(const std::string& path, const std::map<std::string, std::
                       std::function<void(int64_t, int64_t)> onProgress) {
   auto body = buildMultipart(fields, filePaths, fileNames);
   if (!body) return std::unexpected(body.error());
-  net::Request request = makeRequest("POST", config_.BaseURL + path, body->contentType(), body->bytes, kUploadTimeout);
+  net::Request request =
+      makeRequest("POST", config_.BaseURL + path, body->contentType(), body->bytes, kUploadTimeout);
   request.onUploadProgress = std::move(onProgress);
   return roundTrip(std::move(request));
 }
@@ -84,20 +86,18 @@ Answer Client::roundTrip(net::Request request) {
   return decodeResponse(*response);
 }
 
-Answer Client::decodeResponse(const net::Response& response) {
+Answer Client::decodeResponse(net::Response& response) {
   maybeSpawnUpdater(response.header("X-VX-CLI-Refresh"));
   if (config_.JSON) {
     io_.out.write(response.body);
     return std::optional<ToolResult>();
   }
-  ToolResult result;
-  try {
-    result = nlohmann::json::parse(response.body);
-  } catch (const nlohmann::json::exception& e) {
-    return fail(fmt::format("decode response: {}", e.what()));
-  }
+  auto decoded = decodeInPlace(response.body);
+  if (!decoded) return std::unexpected(wrapError("decode response", decoded.error()));
+  ToolResult result = std::move(*decoded);
   if (!result.is_object() && !result.is_null()) {
-    return fail(fmt::format("decode response: json: cannot unmarshal {} into a tool result", result.type_name()));
+    return fail(
+        fmt::format("decode response: json: cannot unmarshal {} into a tool result", result.type_name()));
   }
   if (response.status == 426) maybeSpawnUpdater("1");
   if (result.is_null()) return std::optional<ToolResult>();

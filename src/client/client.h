@@ -49,7 +49,8 @@ class Client {
 
  private:
   Answer roundTrip(net::Request request);
-  Answer decodeResponse(const net::Response& response);
+  // Consumes the body: it is decoded in place.
+  Answer decodeResponse(net::Response& response);
   void setAuthHeaders(net::Request& request) const;
 
   ClientConfig config_;

@@ -26,7 +26,8 @@ std::string escapeQuotes(const std::string& s) {
 }
 
 std::string fieldHeader(const std::string& boundary, const std::string& name) {
-  return fmt::format("--{}\r\nContent-Disposition: form-data; name=\"{}\"\r\n\r\n", boundary, escapeQuotes(name));
+  return fmt::format("--{}\r\nContent-Disposition: form-data; name=\"{}\"\r\n\r\n", boundary,
+                     escapeQuotes(name));
 }
 
 std::string fileHeader(const std::string& boundary, const std::string& fileName) {
@@ -80,10 +81,12 @@ Result<MultipartBody> buildMultipart(const std::map<std::string, std::string>& f
   MultipartBody body{randomBoundary(), {}};
   // Size the body once so a large upload never holds two copies while the buffer grows.
   size_t total = body.boundary.size() + 8;
-  for (const auto& [name, value] : fields) total += fieldHeader(body.boundary, name).size() + value.size() + 2;
+  for (const auto& [name, value] : fields)
+    total += fieldHeader(body.boundary, name).size() + value.size() + 2;
   for (size_t i = 0; i < filePaths.size(); ++i) {
     struct stat st {};
-    if (::stat(filePaths[i].c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += static_cast<size_t>(st.st_size);
+    if (::stat(filePaths[i].c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      total += static_cast<size_t>(st.st_size);
     total += fileHeader(body.boundary, fileNames[i]).size() + 2;
   }
   body.bytes.reserve(total);

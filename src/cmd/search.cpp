@@ -1,5 +1,11 @@
 // `search`: find contents or file names in the space.
+#include <fmt/format.h>
+
+#include "base/exit.h"
 #include "cmd/root.h"
+#include "render/render.h"
+#include "text/fields.h"
+#include "text/format.h"
 
 namespace vx::cmd {
 
@@ -10,13 +16,54 @@ cli::Command searchCmd;
 std::string searchGlob, searchType, searchOutputMode, searchRootDir;
 int64_t searchMax = 50, searchContext = 0, searchOffset = 0, searchTimeout = 30;
 
+// One found item: "file:line: text" for a line match, the path alone for a file-level item, a
+// text as it came. Other kinds print nothing.
+void printMatch(Writer& out, const nlohmann::json& match) {
+  if (match.is_string()) {
+    out.write(match.get_ref<const std::string&>() + "\n");
+  } else if (match.is_object()) {
+    const std::string file = text::text(match, "file");
+    // Compared before truncation, so a line of 0.5 still counts as a line match (printed as 0).
+    const double line = text::number(match, "line");
+    if (line > 0) {
+      out.write(fmt::format("{}:{}: {}\n", file, text::truncToInt64(line), text::text(match, "content")));
+    } else {
+      out.write(file + "\n");
+    }
+  }
+}
+
+Status runSearch(cli::Invocation& inv) {
+  nlohmann::json payload = {
+      {"query", inv.args[0]},      {"space_root", spaceRoot},   {"task_id", taskID},
+      {"root_dir", searchRootDir}, {"search_type", searchType}, {"timeout", searchTimeout},
+      {"max_results", searchMax},  {"context", searchContext},  {"output_mode", searchOutputMode},
+      {"offset", searchOffset}};
+  if (!searchGlob.empty()) payload["file_glob"] = searchGlob;
+
+  auto answer = api->Post(apiPath("tools/search/files"), payload);
+  if (!answer) failRequest(inv.io, answer.error());
+  if (!*answer) exitProcess(0);
+  const nlohmann::json& result = **answer;
+  if (!text::isTrue(result, "success")) fail(inv.io, result);
+  render::Hints(inv.io.err, result);
+  render::Warning(inv.io.err, result);
+
+  for (const nlohmann::json& match : text::array(result, "matches")) printMatch(inv.io.out, match);
+  for (const auto& [path, count] : text::object(result, "counts").items()) {
+    inv.io.out.write(fmt::format("{}: {}\n", path, text::formatValue(count)));
+  }
+  render::Truncated(inv.io.err, result, searchOffset, searchMax);
+  return {};
+}
+
 }  // namespace
 
 void addSearchCommand(cli::Command& root) {
   searchCmd.use = "search <query>";
   searchCmd.shortHelp = "Search files in the shared knowledge store";
   searchCmd.args = cli::exactArgs(1);
-  searchCmd.run = notImplemented;
+  searchCmd.run = runSearch;
   cli::FlagSet& f = searchCmd.flags();
   f.addString("glob", &searchGlob, "", "File glob pattern (e.g. *.py)");
   f.addString("type", &searchType, "content", "Search type: content or files");

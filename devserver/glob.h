@@ -1,0 +1,27 @@
+// Shell-style file name patterns for search's file_glob.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dev::glob {
+
+// A compiled file pattern. `*` matches within one path element, `**` across elements
+// ("a/**/b" also matches "a/b"), `?` one character, `[abc]`, `[a-z]` and `[!a]` one
+// character of a class, and `{x,y}` either alternative. A pattern without "/" is
+// matched against the file name alone, one with "/" against the whole relative path.
+class Pattern {
+ public:
+  explicit Pattern(std::string_view pattern);
+  bool matches(std::string_view relPath) const;
+
+ private:
+  std::vector<std::string> alternatives_;
+  bool wholePath_ = false;
+};
+
+// Whether `text` matches `pattern` (no braces), "/" being matched only literally.
+bool matchOne(std::string_view pattern, std::string_view text);
+
+}  // namespace dev::glob

@@ -1,0 +1,281 @@
+// Searching a space.
+#include "search_tool.h"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <functional>
+#include <regex>
+#include <set>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "fields.h"
+#include "files.h"
+#include "glob.h"
+#include "paths.h"
+#include "walk.h"
+
+namespace dev::search {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr size_t kMaxFiles = 200000;
+// libstdc++'s regex matcher recurses once or more per character, so a long line can
+// exhaust a thread's stack. Matching runs on a thread with a large stack, and lines
+// longer than this are skipped (and reported) rather than risk the server.
+constexpr size_t kMaxLineLength = 100000;
+constexpr size_t kSearchStackBytes = size_t{512} << 20;
+
+struct Request {
+  std::string query, rootDir, type, glob, outputMode;
+  int64_t context = 0, offset = 0, maxResults = 50, timeout = 30;
+};
+
+std::expected<Request, ToolError> readRequest(const json& body) {
+  Fields f(body);
+  Request r;
+  r.query = f.text("query");
+  r.rootDir = f.text("root_dir", ".");
+  r.type = f.text("search_type", "content");
+  r.glob = f.text("file_glob");
+  r.outputMode = f.text("output_mode", "content");
+  r.context = f.integer("context", 0);
+  r.offset = f.integer("offset", 0);
+  r.maxResults = f.integer("max_results", 50);
+  r.timeout = f.integer("timeout", 30);
+  if (r.query.empty()) f.fail("query is required");
+  if (r.rootDir.empty()) r.rootDir = ".";
+  if (r.type != "content" && r.type != "files") f.fail("search_type must be \"content\" or \"files\"");
+  if (r.outputMode != "content" && r.outputMode != "files_only" && r.outputMode != "count") {
+    f.fail("output_mode must be \"content\", \"files_only\" or \"count\"");
+  }
+  if (r.context < 0 || r.context > 1000) f.fail("context must be between 0 and 1000");
+  if (r.offset < 0) f.fail("offset must not be negative");
+  if (r.maxResults < 1) f.fail("max_results must be at least 1");
+  if (r.timeout < 1) f.fail("timeout must be at least 1 second");
+  if (f.error()) return std::unexpected(*f.error());
+  return r;
+}
+
+// The state of one search: the page being collected and the totals.
+class Scan {
+ public:
+  Scan(const Request& req, std::regex rx, Clock::time_point deadline)
+      : req_(req), rx_(std::move(rx)), deadline_(deadline) {}
+
+  bool expired() {
+    if (!timedOut_ && Clock::now() > deadline_) timedOut_ = true;
+    return timedOut_;
+  }
+
+  void fileName(const std::string& path) {
+    if (std::regex_search(path, rx_)) addFile(path, 1);
+  }
+
+  void fileContent(const fs::path& root, const std::string& path) {
+    auto content = files::readWhole(root / path);
+    if (!content || files::looksBinary(*content)) return;
+    ++searched_;
+    std::vector<std::string_view> lines = splitLines(*content);
+    std::vector<int64_t> hits;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (i % 4096 == 4095 && expired()) break;
+      if (lines[i].size() > kMaxLineLength) {
+        ++skippedLines_;
+        continue;
+      }
+      if (std::regex_search(lines[i].begin(), lines[i].end(), rx_))
+        hits.push_back(static_cast<int64_t>(i) + 1);
+    }
+    if (hits.empty()) return;
+    if (req_.outputMode == "content") {
+      addLines(path, lines, hits);
+    } else {
+      addFile(path, static_cast<int64_t>(hits.size()));
+    }
+  }
+
+  json answer() const {
+    json r = successResult();
+    if (req_.outputMode == "count" && req_.type == "content") {
+      r["counts"] = counts_;
+    } else {
+      r["matches"] = matches_;
+    }
+    r["total"] = total_;
+    r["offset"] = req_.offset;
+    r["truncated"] = timedOut_ || (total_ > req_.offset && total_ - req_.offset > returned_);
+    r["files_searched"] = searched_;
+    std::vector<std::string> warnings;
+    if (timedOut_) {
+      r["timed_out"] = true;
+      warnings.push_back(fmt::format("search timed out after {} s; results are partial", req_.timeout));
+    }
+    if (skippedLines_ > 0) {
+      warnings.push_back(
+          fmt::format("{} lines longer than {} bytes were not searched", skippedLines_, kMaxLineLength));
+    }
+    if (!warnings.empty()) r["warning"] = fmt::format("{}", fmt::join(warnings, "; "));
+    return r;
+  }
+
+  void countSearched() { ++searched_; }
+
+ private:
+  static std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view line = text.substr(start, end - start);
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      lines.push_back(line);
+      start = end + 1;
+    }
+    return lines;
+  }
+
+  // Written without offset + maxResults, which a caller could make overflow.
+  bool onPage() const { return total_ >= req_.offset && total_ - req_.offset < req_.maxResults; }
+
+  // A file-level result (files_only, count, file names).
+  void addFile(const std::string& path, int64_t matches) {
+    if (onPage()) {
+      if (req_.outputMode == "count" && req_.type == "content") {
+        counts_[path] = matches;
+      } else {
+        matches_.push_back(path);
+      }
+      ++returned_;
+    }
+    ++total_;
+  }
+
+  // Line results of one file, with the context lines of those on the page.
+  void addLines(const std::string& path, const std::vector<std::string_view>& lines,
+                const std::vector<int64_t>& hits) {
+    std::set<int64_t> shown, matched;
+    for (int64_t line : hits) {
+      if (onPage()) {
+        matched.insert(line);
+        for (int64_t l = std::max<int64_t>(1, line - req_.context);
+             l <= std::min<int64_t>(static_cast<int64_t>(lines.size()), line + req_.context); ++l) {
+          shown.insert(l);
+        }
+        ++returned_;
+      }
+      ++total_;
+    }
+    for (int64_t l : shown) {
+      json entry = {{"file", path}, {"line", l}, {"content", std::string(lines[static_cast<size_t>(l - 1)])}};
+      if (!matched.contains(l)) entry["context"] = true;
+      matches_.push_back(std::move(entry));
+    }
+  }
+
+  const Request& req_;
+  std::regex rx_;
+  Clock::time_point deadline_;
+  json matches_ = json::array();
+  json counts_ = json::object();
+  int64_t total_ = 0, returned_ = 0, searched_ = 0, skippedLines_ = 0;
+  bool timedOut_ = false;
+};
+
+// Runs `work` on a thread of its own with a stack of `bytes` and waits for it; an
+// exception it throws is rethrown here. The stack is reserved address space: only
+// the pages the matcher touches are used.
+void runOnLargeStack(const std::function<void()>& work, size_t bytes) {
+  struct Job {
+    const std::function<void()>& work;
+    std::exception_ptr failure;
+  } job{work, nullptr};
+  auto trampoline = [](void* arg) -> void* {
+    Job& j = *static_cast<Job*>(arg);
+    try {
+      j.work();
+    } catch (...) {
+      j.failure = std::current_exception();
+    }
+    return nullptr;
+  };
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, bytes);
+  pthread_t thread;
+  const bool started = pthread_create(&thread, &attr, trampoline, &job) == 0;
+  pthread_attr_destroy(&attr);
+  if (!started) throw std::runtime_error("cannot start the search thread");
+  pthread_join(thread, nullptr);
+  if (job.failure) std::rethrow_exception(job.failure);
+}
+
+std::expected<std::vector<std::string>, ToolError> candidates(const spaces::Space& space, const Request& req,
+                                                              Clock::time_point deadline, bool& cutShort) {
+  auto root = paths::resolveInside(space.root, req.rootDir);
+  if (!root) return std::unexpected(root.error());
+  std::error_code ec;
+  std::vector<std::string> files;
+  if (fs::is_regular_file(*root, ec)) {
+    files.push_back(paths::relativeSlash(space.root, *root));
+  } else if (fs::is_directory(*root, ec)) {
+    walk::Listing listing = walk::listFiles(space.root, *root, kMaxFiles, deadline);
+    cutShort = !listing.complete;
+    files = std::move(listing.files);
+  } else {
+    return std::unexpected(ToolError{kNotFound, fmt::format("root_dir {} does not exist", req.rootDir)});
+  }
+  if (!req.glob.empty()) {
+    glob::Pattern pattern(req.glob);
+    std::erase_if(files, [&](const std::string& f) { return !pattern.matches(f); });
+  }
+  return files;
+}
+
+}  // namespace
+
+json searchFiles(const spaces::Space& space, const json& body) {
+  auto req = readRequest(body);
+  if (!req) return failureResult(req.error());
+  std::regex rx;
+  try {
+    rx = std::regex(req->query, std::regex::ECMAScript);
+  } catch (const std::regex_error& e) {
+    return failureResult(
+        {kInvalidArgument, fmt::format("query is not a valid regular expression: {}", e.what())});
+  }
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(req->timeout);
+  bool cutShort = false;
+  auto files = candidates(space, *req, deadline, cutShort);
+  if (!files) return failureResult(files.error());
+
+  Scan scan(*req, std::move(rx), deadline);
+  runOnLargeStack(
+      [&] {
+        for (const std::string& file : *files) {
+          if (scan.expired()) break;
+          if (req->type == "files") {
+            scan.countSearched();
+            scan.fileName(file);
+          } else {
+            scan.fileContent(space.root, file);
+          }
+        }
+      },
+      kSearchStackBytes);
+  json r = scan.answer();
+  if (cutShort && !r.contains("timed_out")) {
+    r["truncated"] = true;
+    r["warning"] = fmt::format("the space has more than {} files; only the first were searched", kMaxFiles);
+  }
+  return r;
+}
+
+}  // namespace dev::search

@@ -1,0 +1,334 @@
+// Tests of the completion scripts: each one is loaded into the real shell, which is asked for
+// completions the way it would ask when the user presses Tab.
+#include "cli/completion.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "run_vx.h"
+
+namespace vx::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A tree with a group, leaves with value and boolean flags, a leaf taking files, a hidden
+// command and the built-in commands. No step runs: completion never calls the program.
+struct CompletionTree {
+  Command root, read, readFile, readRaw, upload, secret;
+  bool json = false;
+  std::string taskID, workdir;
+  int64_t offset = 0;
+
+  explicit CompletionTree(const std::string& name) {
+    Step none = [](Invocation&) -> Status { return {}; };
+    root.use = name;
+    root.shortHelp = "Test tool";
+    root.version = "1.0";
+    root.persistentFlags().addBool("json", &json, false, "Output raw JSON");
+    root.persistentFlags().addString("task-id", &taskID, "", "Task id");
+    read.use = "read";
+    read.shortHelp = "Read files";
+    readFile.use = "file <path>";
+    readFile.shortHelp = "Read a file";
+    readFile.args = exactArgs(1);
+    readFile.run = none;
+    readFile.flags().addInt("offset", &offset, 1, "Line offset", 'o');
+    readFile.flags().addString("workdir", &workdir, "", "Working folder: it's \"here\"");
+    readRaw.use = "raw <path>";
+    readRaw.shortHelp = "Read whole";
+    readRaw.run = none;
+    upload.use = "upload <path...>";
+    upload.shortHelp = "Upload files";
+    upload.args = minimumArgs(1);
+    upload.run = none;
+    secret.use = "secret";
+    secret.shortHelp = "Secret";
+    secret.hidden = true;
+    secret.run = none;
+    root.addCommand(read);
+    read.addCommand(readFile);
+    read.addCommand(readRaw);
+    root.addCommand(upload);
+    root.addCommand(secret);
+    addDefaultCommands(root);
+  }
+};
+
+struct Query {
+  std::string line;  // what the user typed; a trailing space starts a new word
+  std::string want;  // the candidates, sorted, joined by spaces
+};
+
+// Asked of every shell. The working folder holds one file, notes.md.
+const Query kQueries[] = {
+    {"vxt ", "completion help read upload"},
+    {"vxt re", "read"},
+    {"vxt read ", "file raw"},
+    {"vxt --json read f", "file"},
+    {"vxt --task-id t1 read ", "file raw"},
+    {"vxt read file --o", "--offset"},
+    {"vxt read file -", "--help --json --offset --task-id --workdir -h -o"},
+    {"vxt -", "--help --json --task-id --version -h -v"},
+    {"vxt read file --offset ", ""},
+    {"vxt read file --workdir no", "notes.md"},
+    {"vxt read file no", "notes.md"},
+    {"vxt read file -o 5 ", "notes.md"},
+    {"vxt read file -- -", ""},
+    {"vxt secret ", ""},
+    {"vxt help ", "completion help read upload"},
+    {"vxt completion ", "bash fish powershell zsh"},
+    {"vxt completion bash ", ""},
+    {"vxt upload x ", "notes.md"},
+    // The function names are made from the root's name.
+    {"vx-hermes re", "read"},
+};
+
+std::string sortedWords(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  std::sort(words.begin(), words.end());
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+std::vector<std::string> splitOn(const std::string& text, const std::string& marker) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t at; (at = text.find(marker, start)) != std::string::npos; start = at + marker.size()) {
+    parts.push_back(text.substr(start, at - start));
+  }
+  return parts;
+}
+
+std::string shQuote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+class CompletionTest : public testing::Test {
+ protected:
+  CompletionTree vxt{"vxt"};
+  CompletionTree hermes{"vx-hermes"};
+  test::TempDir dir;
+  fs::path work = dir.path() / "work";
+
+  CompletionTest() { dir.write("work/notes.md", "x"); }
+
+  static bool haveShell(const std::string& shell) {
+    return fs::exists("/usr/bin/" + shell) || fs::exists("/bin/" + shell);
+  }
+
+  // Runs `shell` with `args` in the working folder, with a time limit in case it waits for input.
+  test::RunResult runShell(const std::string& shell, std::vector<std::string> args) {
+    args.insert(args.begin(), {"60", shell});
+    test::RunOptions options;
+    options.binary = "/usr/bin/timeout";
+    options.argv0 = "timeout";
+    options.cwd = work;
+    return test::runProgram(dir.path(), args, options);
+  }
+
+  fs::path writeScripts(Shell shell, const std::string& suffix) {
+    dir.write("vxt" + suffix, completionScript(vxt.root, shell, true));
+    dir.write("vx-hermes" + suffix, completionScript(hermes.root, shell, true));
+    return dir.path();
+  }
+
+  void expectAnswers(const std::vector<std::string>& answers, const test::RunResult& r) {
+    ASSERT_EQ(answers.size(), std::size(kQueries)) << r;
+    for (size_t i = 0; i < answers.size(); ++i) {
+      SCOPED_TRACE(kQueries[i].line);
+      EXPECT_EQ(sortedWords(answers[i]), kQueries[i].want);
+    }
+  }
+};
+
+TEST_F(CompletionTest, Bash) {
+  if (!haveShell("bash")) GTEST_SKIP() << "bash is not installed";
+  const fs::path scripts = writeScripts(Shell::Bash, ".bash");
+  std::string driver = "source " + shQuote((scripts / "vxt.bash").string()) + "\n" + "source " +
+                       shQuote((scripts / "vx-hermes.bash").string()) + "\n" +
+                       R"(query() {
+    local fn=$1
+    shift
+    COMP_WORDS=("$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE="$*"
+    COMP_POINT=${#COMP_LINE}
+    COMPREPLY=()
+    "$fn"
+    printf '%s ' "${COMPREPLY[@]}"
+    echo '--done--'
+}
+)";
+  auto ask = [&driver](const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w);
+    if (line.ends_with(' ')) words.emplace_back();
+    driver += words[0] == "vxt" ? "query _vxt" : "query _vx_hermes";
+    for (const std::string& w : words) driver += " " + shQuote(w);
+    driver += "\n";
+  };
+  for (const Query& q : kQueries) ask(q.line);
+  // bash splits "--workdir=no" at "=" into three words.
+  ask("vxt read file --workdir = no");
+  ask("vxt read file --offset = 5 ");
+  ask("vxt read file --workdir =");
+  dir.write("driver.bash", driver);
+
+  test::RunResult r = runShell("bash", {"--norc", "--noprofile", (dir.path() / "driver.bash").string()});
+  ASSERT_EQ(r.status, 0) << r;
+  EXPECT_EQ(r.err, "");
+  std::vector<std::string> answers = splitOn(r.out, "--done--\n");
+  ASSERT_EQ(answers.size(), std::size(kQueries) + 3) << r;
+  EXPECT_EQ(sortedWords(answers[std::size(kQueries)]), "notes.md");
+  EXPECT_EQ(sortedWords(answers[std::size(kQueries) + 1]), "notes.md");
+  EXPECT_EQ(sortedWords(answers[std::size(kQueries) + 2]), "");
+  answers.resize(std::size(kQueries));
+  expectAnswers(answers, r);
+}
+
+TEST_F(CompletionTest, Fish) {
+  if (!haveShell("fish")) GTEST_SKIP() << "fish is not installed";
+  const fs::path scripts = writeScripts(Shell::Fish, ".fish");
+  auto fishQuote = [](const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+      if (c == '\'' || c == '\\') out += '\\';
+      out += c;
+    }
+    return out + "'";
+  };
+  std::string driver = "source " + fishQuote((scripts / "vxt.fish").string()) + "\nsource " +
+                       fishQuote((scripts / "vx-hermes.fish").string()) + "\n";
+  for (const Query& q : kQueries) driver += "complete -C " + fishQuote(q.line) + "\necho '--done--'\n";
+  dir.write("driver.fish", driver);
+
+  test::RunResult r = runShell("fish", {"--no-config", (dir.path() / "driver.fish").string()});
+  ASSERT_EQ(r.status, 0) << r;
+  EXPECT_EQ(r.err, "");
+  std::vector<std::string> answers = splitOn(r.out, "--done--\n");
+  ASSERT_EQ(answers.size(), std::size(kQueries)) << r;
+  // fish shows the short help beside each candidate.
+  EXPECT_EQ(answers[1], "read\tRead files\n");
+  EXPECT_NE(answers[6].find("--workdir\tWorking folder: it's \"here\"\n"), std::string::npos) << answers[6];
+  for (std::string& a : answers) {
+    std::istringstream in(a);
+    std::string names;
+    for (std::string line; std::getline(in, line);) names += line.substr(0, line.find('\t')) + " ";
+    a = names;
+  }
+  expectAnswers(answers, r);
+}
+
+// zsh completes only inside its line editor, so the test drives an interactive zsh through a
+// pseudo-terminal (zsh/zpty), presses Tab after each line, and records what the completion
+// system would offer by wrapping compadd.
+TEST_F(CompletionTest, Zsh) {
+  if (!haveShell("zsh")) GTEST_SKIP() << "zsh is not installed";
+  const fs::path scripts = writeScripts(Shell::Zsh, ".zsh");
+  for (const char* name : {"vxt.zsh", "vx-hermes.zsh"}) {
+    test::RunResult check = runShell("zsh", {"-n", (scripts / name).string()});
+    ASSERT_EQ(check.status, 0) << check;
+  }
+  const fs::path out = dir.path() / "offered.txt";
+  dir.write("init.zsh", R"zsh(PS1='' PROMPT='' RPROMPT=''
+# A small fpath: the completion core and the few helpers the scripts use, so compinit is quick.
+() {
+  local base=${${(M)fpath:#*/Completion/Base}[1]}
+  local comp=${base:h}
+  mkdir -p $FNDIR
+  ln -sf $base/* $comp/comp{init,audit,dump,install} $comp/Unix/_{files,path_files,list_files} $FNDIR/
+}
+fpath=($FNDIR)
+autoload -Uz compinit && compinit -u -D
+source $SCRIPTS/vxt.zsh
+source $SCRIPTS/vx-hermes.zsh
+# Records what completion would offer instead of offering it.
+compadd() {
+  if [[ ${@[1,(i)(-|--)]} == *-(O|A|D)\ * ]]; then
+    builtin compadd "$@"
+    return
+  fi
+  local -a __hits
+  builtin compadd -A __hits "$@"
+  (( $#__hits )) && print -rl -- $__hits >> $OUT
+  return 0
+}
+__capture_done() { print -r -- '--done--' >> $OUT }
+# _main_complete empties comppostfuncs after each use: set it for every completion.
+__capture_complete() {
+  comppostfuncs=(__capture_done)
+  _main_complete
+}
+zle -C capture-complete complete-word __capture_complete
+bindkey '^I' capture-complete
+print ready
+)zsh");
+  dir.write("driver.zsh", R"zsh(zmodload zsh/zpty
+export SCRIPTS=$1 OUT=$2 FNDIR=$3
+local init=$4
+shift 4
+: > $OUT
+zpty cz zsh -f -i
+zpty -w cz "source $init"
+zpty -r cz line '*ready*' || exit 3
+integer n=0 i
+local -a done_lines
+for q in "$@"; do
+  n+=1
+  zpty -w -n cz "$q"$'\t'
+  for i in {1..1000}; do
+    done_lines=(${(M)${(f)"$(<$OUT)"}:#--done--})
+    (( $#done_lines >= n )) && break
+    zpty -rt cz junk
+    sleep 0.01
+  done
+  zpty -w -n cz $'\C-u'
+done
+zpty -d cz
+)zsh");
+  std::vector<std::string> args = {
+      "-f",         (dir.path() / "driver.zsh").string(), scripts.string(),
+      out.string(), (dir.path() / "zfn").string(),        (dir.path() / "init.zsh").string()};
+  for (const Query& q : kQueries) args.push_back(q.line);
+  test::RunResult r = runShell("zsh", args);
+  ASSERT_EQ(r.status, 0) << r;
+  expectAnswers(splitOn(test::readFile(out), "--done--\n"), r);
+}
+
+TEST_F(CompletionTest, PowerShellTable) {
+  const std::string script = completionScript(vxt.root, Shell::PowerShell, true);
+  EXPECT_NE(script.find("Register-ArgumentCompleter -Native -CommandName 'vxt' -ScriptBlock {"),
+            std::string::npos);
+  EXPECT_NE(script.find("        'vxt read' = @(\n            @{ n = 'file'; d = 'Read a file' },\n"
+                        "            @{ n = 'raw'; d = 'Read whole' }\n        )\n"),
+            std::string::npos)
+      << script;
+  EXPECT_NE(script.find("@{ n = '--workdir'; d = 'Working folder: it''s \"here\"' }"), std::string::npos);
+  EXPECT_NE(script.find("'vxt read file' = @('--offset', '-o', '--workdir', '--task-id')"),
+            std::string::npos);
+  EXPECT_EQ(std::count(script.begin(), script.end(), '{'), std::count(script.begin(), script.end(), '}'));
+  const std::string plain = completionScript(vxt.root, Shell::PowerShell, false);
+  EXPECT_NE(plain.find("@{ n = 'file'; d = 'file' }"), std::string::npos);
+}
+
+TEST_F(CompletionTest, HiddenCommandsAreLeftOut) {
+  for (Shell shell : {Shell::Bash, Shell::Zsh, Shell::Fish, Shell::PowerShell}) {
+    SCOPED_TRACE(static_cast<int>(shell));
+    const std::string script = completionScript(vxt.root, shell, true);
+    EXPECT_EQ(script.find("secret"), std::string::npos);
+    EXPECT_EQ(script.find("Secret"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace vx::cli
