@@ -1,10 +1,18 @@
 // `purge`: run the installed removal script.
+#include "selfmanage/purge.h"
 #include "cmd/root.h"
 
 namespace vx::cmd {
 
 namespace {
 cli::Command purgeCmd;
+
+// The script does the removing and prints what it removed; we only report its failure.
+Status runPurge(cli::Invocation& inv) {
+  if (!inv.args.empty()) return selfmanage::PurgeAgents(inv.args);
+  return selfmanage::Purge();
+}
+
 }  // namespace
 
 void addPurgeCommand(cli::Command& root) {
@@ -18,7 +26,7 @@ void addPurgeCommand(cli::Command& root) {
       "Agent aliases: cc, claudecode, claude-code, hermes, openclaw.";
   purgeCmd.args = cli::arbitraryArgs();
   purgeCmd.persistentPreRun = noPreRun;
-  purgeCmd.run = notImplemented;
+  purgeCmd.run = runPurge;
   root.addCommand(purgeCmd);
 }
 

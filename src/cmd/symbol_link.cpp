@@ -1,10 +1,20 @@
 // `symbol_link`: link the shared skill folder into an agent's skill directory (hidden).
 #include "cmd/root.h"
+#include "selfmanage/skill_link.h"
 
 namespace vx::cmd {
 
 namespace {
+
 cli::Command symbolLinkCmd;
+
+Status runSymbolLink(cli::Invocation& inv) {
+  auto message = selfmanage::SymlinkSkill(inv.args[0]);
+  if (!message) return std::unexpected(message.error());
+  inv.io.out.write(*message + "\n");
+  return {};
+}
+
 }  // namespace
 
 void addSymbolLinkCommand(cli::Command& root) {
@@ -13,7 +23,7 @@ void addSymbolLinkCommand(cli::Command& root) {
   symbolLinkCmd.args = cli::exactArgs(1);
   symbolLinkCmd.hidden = true;
   symbolLinkCmd.persistentPreRun = noPreRun;
-  symbolLinkCmd.run = notImplemented;
+  symbolLinkCmd.run = runSymbolLink;
   root.addCommand(symbolLinkCmd);
 }
 

@@ -1,4 +1,5 @@
 // Smoke tests of the real HTTP server, in process on a free loopback port.
+#include <chrono>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -31,6 +32,8 @@ class LoopbackDevServer {
     dev::http::installRoutes(server_, service_);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() does nothing until the accept loop runs; wait for it so teardown cannot hang.
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~LoopbackDevServer() {
     server_.stop();

@@ -1,6 +1,7 @@
 // Loopback HTTP server for end-to-end tests.
 #include "loopback_server.h"
 
+#include <chrono>
 #include <stdexcept>
 
 #include "text/strings.h"
@@ -33,6 +34,8 @@ LoopbackServer::LoopbackServer(int port) {
   }
   if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
+  // stop() is a no-op until the accept loop runs, so a server stopped at once would never end.
+  while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 LoopbackServer::~LoopbackServer() {

@@ -1,0 +1,364 @@
+// Registering vx's hooks in an agent's JSON settings file.
+#include "selfmanage/hooks.h"
+
+#include <cerrno>
+#include <climits>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "selfmanage/paths.h"
+#include "text/strings.h"
+
+namespace vx::selfmanage {
+
+namespace {
+
+// Ordered, so values vx does not own keep the key order their owner wrote.
+using ojson = nlohmann::ordered_json;
+
+constexpr std::string_view kPluginPlaceholder = "${CLAUDE_PLUGIN_ROOT}/hooks/run-hook.cmd";
+// What marks an entry as vx's own on a later run.
+constexpr std::string_view kHookScriptName = "run-hook.cmd";
+// Symbolic links followed before giving up, as the kernel does.
+constexpr int kMaxLinkHops = 40;
+
+struct InnerHook {
+  std::string Type;
+  std::string Command;
+  std::optional<bool> Async;
+};
+
+struct HookEntry {
+  std::string Matcher;
+  std::optional<std::vector<InnerHook>> Hooks;  // nullopt: written as null
+};
+
+// Events in byte order, as they are written.
+using HooksMap = std::map<std::string, std::vector<HookEntry>>;
+
+// Reads an optional string field; false when it holds another kind of value.
+bool readString(const ojson& object, const char* key, std::string& into) {
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return true;
+  if (!it->is_string()) return false;
+  into = it->get<std::string>();
+  return true;
+}
+
+std::optional<InnerHook> decodeInnerHook(const ojson& value) {
+  InnerHook hook;
+  if (value.is_null()) return hook;
+  if (!value.is_object()) return std::nullopt;
+  if (!readString(value, "type", hook.Type) || !readString(value, "command", hook.Command))
+    return std::nullopt;
+  if (auto it = value.find("async"); it != value.end() && !it->is_null()) {
+    if (!it->is_boolean()) return std::nullopt;
+    hook.Async = it->get<bool>();
+  }
+  return hook;
+}
+
+std::optional<HookEntry> decodeHookEntry(const ojson& value) {
+  HookEntry entry;
+  if (value.is_null()) return entry;
+  if (!value.is_object() || !readString(value, "matcher", entry.Matcher)) return std::nullopt;
+  auto it = value.find("hooks");
+  if (it == value.end() || it->is_null()) return entry;
+  if (!it->is_array()) return std::nullopt;
+  entry.Hooks.emplace();
+  for (const ojson& h : *it) {
+    auto hook = decodeInnerHook(h);
+    if (!hook) return std::nullopt;
+    entry.Hooks->push_back(std::move(*hook));
+  }
+  return entry;
+}
+
+// The template's hooks map; nullopt when the file is missing, unreadable, not JSON, does not fit
+// the records, or has no `hooks`.
+std::optional<HooksMap> readTemplate(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream content;
+  content << in.rdbuf();
+  ojson doc = ojson::parse(content.str(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+  auto hooks = doc.find("hooks");
+  if (hooks == doc.end() || !hooks->is_object()) return std::nullopt;
+  HooksMap map;
+  for (const auto& [event, list] : hooks->items()) {
+    std::vector<HookEntry>& entries = map[event];
+    if (list.is_null()) continue;
+    if (!list.is_array()) return std::nullopt;
+    for (const ojson& e : list) {
+      auto entry = decodeHookEntry(e);
+      if (!entry) return std::nullopt;
+      entries.push_back(std::move(*entry));
+    }
+  }
+  return map;
+}
+
+// The template's entries with the plug-in placeholder pointed at `hookCmd`. The quotes that
+// guard the placeholder in the template are dropped: the host runs the command through a shell
+// and the path is written unquoted.
+HooksMap rewriteTemplate(HooksMap map, const std::string& hookCmd) {
+  for (auto& [event, entries] : map) {
+    for (HookEntry& entry : entries) {
+      if (!entry.Hooks) continue;
+      for (InnerHook& hook : *entry.Hooks) {
+        std::string command = text::replaceAll(hook.Command, kPluginPlaceholder, hookCmd);
+        std::erase(command, '"');
+        hook.Command = std::move(command);
+      }
+    }
+  }
+  return map;
+}
+
+HooksMap builtInEntries(const std::string& hookCmd) {
+  HooksMap map;
+  map["SessionStart"] = {
+      HookEntry{"", std::vector<InnerHook>{{"command", hookCmd + " session-start", false}}}};
+  map["PreToolUse"] = {
+      HookEntry{"Bash", std::vector<InnerHook>{{"command", hookCmd + " pre-tool-use-vx", {}}}}};
+  return map;
+}
+
+ojson encodeEntry(const HookEntry& entry) {
+  ojson out = ojson::object();
+  if (!entry.Matcher.empty()) out["matcher"] = entry.Matcher;
+  out["hooks"] = nullptr;
+  if (entry.Hooks) {
+    out["hooks"] = ojson::array();
+    for (const InnerHook& hook : *entry.Hooks) {
+      ojson h = {{"type", hook.Type}, {"command", hook.Command}};
+      if (hook.Async) h["async"] = *hook.Async;
+      out["hooks"].push_back(std::move(h));
+    }
+  }
+  return out;
+}
+
+// `object` with the keys named in `first` moved to the front, in that order; the rest follow in
+// their own order.
+ojson withKeysFirst(const ojson& object, std::initializer_list<const char*> first) {
+  if (!object.is_object()) return object;
+  ojson out = ojson::object();
+  for (const char* key : first) {
+    if (auto it = object.find(key); it != object.end()) out[key] = *it;
+  }
+  for (const auto& [key, value] : object.items()) {
+    if (!out.contains(key)) out[key] = value;
+  }
+  return out;
+}
+
+// Another tool's entry in the record field order, every value and unknown key kept.
+ojson inRecordOrder(const ojson& entry) {
+  ojson out = withKeysFirst(entry, {"matcher", "hooks"});
+  if (out.is_object()) {
+    if (auto hooks = out.find("hooks"); hooks != out.end() && hooks->is_array()) {
+      for (ojson& hook : *hooks) hook = withKeysFirst(hook, {"type", "command", "async"});
+    }
+  }
+  return out;
+}
+
+bool isOwnEntry(const ojson& entry) {
+  if (!entry.is_object()) return false;
+  auto hooks = entry.find("hooks");
+  if (hooks == entry.end() || !hooks->is_array()) return false;
+  for (const ojson& hook : *hooks) {
+    if (!hook.is_object()) continue;
+    auto command = hook.find("command");
+    if (command != hook.end() && command->is_string() &&
+        command->get_ref<const std::string&>().find(kHookScriptName) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The current hooks with vx's old entries taken out and `fresh` appended to each of its events.
+Result<ojson> mergeHooks(const std::string& settingsPath, const ojson& current, const HooksMap& fresh) {
+  std::map<std::string, ojson> events;
+  if (!current.is_null()) {
+    if (!current.is_object()) return fail(fmt::format("parse {}: \"hooks\" is not an object", settingsPath));
+    for (const auto& [event, list] : current.items()) {
+      if (!list.is_array() && !list.is_null()) {
+        // Not ours to interpret: carried through, unless vx would have to add to it.
+        if (fresh.contains(event)) {
+          return fail(fmt::format("parse {}: hooks event \"{}\" is not a list", settingsPath, event));
+        }
+        events[event] = list;
+        continue;
+      }
+      ojson kept = ojson::array();
+      if (list.is_array()) {
+        for (const ojson& entry : list) {
+          if (!isOwnEntry(entry)) kept.push_back(inRecordOrder(entry));
+        }
+      }
+      if (!kept.empty()) events[event] = std::move(kept);
+    }
+  }
+  for (const auto& [event, entries] : fresh) {
+    // An empty template list adds nothing; writing an empty or null event would only clutter.
+    if (entries.empty()) continue;
+    ojson& list = events[event];
+    if (list.is_null()) list = ojson::array();
+    for (const HookEntry& entry : entries) list.push_back(encodeEntry(entry));
+  }
+  ojson out = ojson::object();
+  for (auto& [event, list] : events) out[event] = std::move(list);
+  return out;
+}
+
+// The settings document; a missing file is an empty one. A file that is there but cannot be
+// read is an error: writing over it would lose the user's settings.
+Result<ojson> readSettings(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    // ENOTDIR: a folder on the way is a file, so there is no settings file either.
+    if (errno == ENOENT || errno == ENOTDIR) return ojson::object();
+    return std::unexpected(osError("open", path, errno));
+  }
+  std::string content;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      return std::unexpected(osError("read", path, err));
+    }
+    if (n == 0) break;
+    content.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+
+  ojson doc;
+  try {
+    doc = ojson::parse(content);
+  } catch (const ojson::exception& e) {
+    return fail(fmt::format("parse {}: {}", path, e.what()));
+  }
+  if (doc.is_null()) return ojson::object();
+  if (!doc.is_object()) {
+    return fail(
+        fmt::format("parse {}: json: cannot unmarshal {} into a settings object", path, doc.type_name()));
+  }
+  return doc;
+}
+
+// The file that `path` finally names: replacing the end of a chain of links instead of the link
+// keeps a settings file that the user keeps elsewhere on purpose (a dotfiles folder).
+Result<std::string> finalTarget(const std::string& path) {
+  std::string p = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink(p.c_str(), buf, sizeof buf - 1);
+    if (n < 0) return std::unexpected(osError("readlink", p, errno));
+    std::string next(buf, static_cast<size_t>(n));
+    p = next.starts_with('/') ? next : joinPath({dirOf(p), next});
+  }
+  return std::unexpected(osError("open", path, ELOOP));
+}
+
+int writeAll(int fd, std::string_view content) {
+  while (!content.empty()) {
+    ssize_t n = ::write(fd, content.data(), content.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    content.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+// Writes `content` to a temporary file beside `path` and renames it over `path`, so the agent
+// never sees a half-written settings file and a full disk leaves the old one intact.
+Status replaceFile(const std::string& path, std::string_view content) {
+  auto target = finalTarget(path);
+  if (!target) return std::unexpected(target.error());
+
+  mode_t mode = 0;
+  if (struct stat st{}; ::stat(target->c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0644 & ~mask;
+  }
+
+  const std::string dir = dirOf(*target);
+  std::string temp = joinPath({dir, "." + baseOf(*target) + ".tmp-XXXXXX"});
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return std::unexpected(osError("open", temp, errno));
+  auto abandon = [&](std::string_view op, int err) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    return std::unexpected(osError(op, temp, err));
+  };
+  if (int err = writeAll(fd, content); err != 0) return abandon("write", err);
+  if (::fchmod(fd, mode) != 0) return abandon("chmod", errno);
+  if (::fsync(fd) != 0) return abandon("sync", errno);
+  int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return abandon("close", errno);
+  if (::rename(temp.c_str(), target->c_str()) != 0) {
+    int err = errno;
+    ::unlink(temp.c_str());
+    return std::unexpected(osError("rename", temp + " " + *target, err));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> registerClaudeHooks(const std::string& settingsPath, const std::string& sharedSkillDir) {
+  const std::string hookCmd = joinPath({sharedSkillDir, "hooks", "run-hook.cmd"});
+  HooksMap fresh;
+  if (auto tmpl = readTemplate(joinPath({sharedSkillDir, "hooks", "hooks.json"})); tmpl && !tmpl->empty()) {
+    fresh = rewriteTemplate(std::move(*tmpl), hookCmd);
+  } else {
+    fresh = builtInEntries(hookCmd);
+  }
+
+  auto doc = readSettings(settingsPath);
+  if (!doc) return std::unexpected(doc.error());
+  const ojson noHooks;
+  auto current = doc->find("hooks");
+  auto hooks = mergeHooks(settingsPath, current == doc->end() ? noHooks : *current, fresh);
+  if (!hooks) return std::unexpected(hooks.error());
+
+  std::map<std::string, ojson> sorted;
+  for (auto& [key, value] : doc->items()) sorted[key] = std::move(value);
+  sorted["hooks"] = std::move(*hooks);
+  ojson out = ojson::object();
+  for (auto& [key, value] : sorted) out[key] = std::move(value);
+  // Invalid UTF-8 can only come from the skill folder's path; write it as U+FFFD rather than fail.
+  const std::string encoded = out.dump(2, ' ', false, ojson::error_handler_t::replace) + "\n";
+
+  if (auto made = mkdirAll(dirOf(settingsPath), 0755); !made) return std::unexpected(made.error());
+  if (auto written = replaceFile(settingsPath, encoded); !written) return std::unexpected(written.error());
+  return fmt::format("vx: registered hooks → {}", settingsPath);
+}
+
+}  // namespace vx::selfmanage

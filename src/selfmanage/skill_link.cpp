@@ -1,0 +1,92 @@
+// Linking the shared skill folder into an agent's skill directory.
+#include "selfmanage/skill_link.h"
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "base/env.h"
+#include "selfmanage/hooks.h"
+#include "selfmanage/paths.h"
+
+namespace vx::selfmanage {
+
+namespace {
+
+// The platform's own home lookup, not config::HomeDir's chain: the link must point where the
+// installer of this user put the skill.
+Result<std::string> userHomeDir() {
+  std::string home = getEnv("HOME");
+  if (home.empty()) return fail("$HOME is not defined");
+  return home;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+Result<std::string> SymlinkSkill(const std::string& targetDir) {
+  auto home = userHomeDir();
+  if (!home) return std::unexpected(wrapError("get home directory", home.error()));
+
+  const std::string sourceDir = joinPath({*home, ".agents", "skills", "vx"});
+  struct stat st {};
+  // Only absence stops us here; any other trouble shows up when the link is used.
+  if (::stat(sourceDir.c_str(), &st) != 0 && errno == ENOENT) {
+    return fail(
+        fmt::format("vx skill not found at {}. Please install first: pnpm add @lumo/vx-cli (or "
+                    "@lumora/vx-cli for public npm)",
+                    sourceDir));
+  }
+
+  if (auto made = mkdirAll(targetDir, 0755); !made) {
+    return std::unexpected(wrapError("create target directory", made.error()));
+  }
+
+  const std::string symlinkPath = joinPath({targetDir, "vx"});
+  if (::lstat(symlinkPath.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) return fail(fmt::format("{} exists and is not a symlink", symlinkPath));
+    if (::unlink(symlinkPath.c_str()) != 0) {
+      return std::unexpected(wrapError("remove existing symlink", osError("remove", symlinkPath, errno)));
+    }
+  }
+  if (::symlink(sourceDir.c_str(), symlinkPath.c_str()) != 0) {
+    return std::unexpected(
+        wrapError("create symlink", osError("symlink", sourceDir + " " + symlinkPath, errno)));
+  }
+
+  std::string msg = fmt::format("vx: symlinked → {}", symlinkPath);
+  const std::string settingsPath = inferClaudeSettingsPath(targetDir, *home);
+  if (settingsPath.empty()) return msg;
+  auto registered = registerClaudeHooks(settingsPath, sourceDir);
+  if (!registered) {
+    return msg + fmt::format("\nvx: warning: could not register hooks in {}: {}", settingsPath,
+                             registered.error().message);
+  }
+  return msg + "\n" + *registered;
+}
+
+std::string inferClaudeSettingsPath(const std::string& targetDir, const std::string& home) {
+  auto abs = absPath(targetDir);
+  if (!abs) return "";
+  std::string dir = *abs;
+  for (;;) {
+    if (baseOf(dir) == ".claude") return joinPath({dir, "settings.json"});
+    std::string parent = dirOf(dir);
+    if (parent == dir) return joinPath({home, ".claude", "settings.json"});
+    // Beside each folder on the way up, never below the target: a .claude inside the target
+    // belongs to a project nested there, not to the target.
+    if (std::string candidate = joinPath({parent, ".claude"}); isDirectory(candidate)) {
+      return joinPath({candidate, "settings.json"});
+    }
+    dir = parent;
+  }
+}
+
+}  // namespace vx::selfmanage

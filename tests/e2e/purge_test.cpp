@@ -1,0 +1,332 @@
+// `purge`: finding the removal script, running it with node, and what the shipped script removes.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "base/process.h"
+#include "run_vx.h"
+
+namespace vx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path writeExecutable(const TempDir& dir, const std::string& relative, const std::string& content) {
+  fs::path p = dir.write(relative, content);
+  fs::permissions(p, fs::perms(0755));
+  return p;
+}
+
+// Records its arguments, NODE_PATH and standard input, one per line, in $FAKE_RECORD.
+constexpr const char* kFakeNode = R"sh(#!/bin/sh
+: > "$FAKE_RECORD"
+for a in "$@"; do printf '%s\n' "$a" >> "$FAKE_RECORD"; done
+printf 'NODE_PATH=%s\n' "${NODE_PATH-<unset>}" >> "$FAKE_RECORD"
+printf 'stdin=%s\n' "$(cat)" >> "$FAKE_RECORD"
+echo "fake node ran"
+echo "fake node err" >&2
+exit "${FAKE_NODE_STATUS:-0}"
+)sh";
+
+// Answers `npm root -g` with $FAKE_NPM_ROOT; its error output must not reach the user.
+constexpr const char* kFakeNpmRoot = R"sh(#!/bin/sh
+if [ "$1 $2" = "root -g" ]; then
+  echo "  $FAKE_NPM_ROOT  "
+  echo "npm noise" >&2
+  exit "${FAKE_NPM_STATUS:-0}"
+fi
+exit 1
+)sh";
+
+class PurgeE2E : public ::testing::Test {
+ protected:
+  TempDir dir;
+  fs::path home = fs::canonical(dir.path());
+  fs::path record = home / "node.log";
+  std::map<std::string, std::string> env;
+
+  void SetUp() override {
+    writeExecutable(dir, "fakebin/node", kFakeNode);
+    writeExecutable(dir, "fakebin/npm", kFakeNpmRoot);
+    fs::create_directories(home / "emptybin");
+    env = {{"PATH", (home / "fakebin").string() + ":/usr/bin:/bin"}, {"FAKE_RECORD", record.string()}};
+  }
+
+  std::string script(const std::string& skillDir) const {
+    return (home / ".agents/skills" / skillDir / "scripts/purge.mjs").string();
+  }
+  void install(const std::string& skillDir) const {
+    dir.write(".agents/skills/" + skillDir + "/scripts/purge.mjs", "");
+  }
+
+  RunResult purge(const std::vector<std::string>& args, RunOptions options = {}) {
+    for (const auto& [k, v] : env) options.env.emplace(k, v);
+    std::vector<std::string> full{"purge"};
+    full.insert(full.end(), args.begin(), args.end());
+    return runProgram(home, full, options);
+  }
+
+  // What the fake node saw: its arguments, then NODE_PATH and standard input.
+  std::string seen(const std::vector<std::string>& args, const std::string& nodePath = "<unset>") const {
+    std::string s;
+    for (const auto& a : args) s += a + "\n";
+    return s + "NODE_PATH=" + nodePath + "\nstdin=\n";
+  }
+};
+
+TEST_F(PurgeE2E, RunsTheScriptWithTheArgumentsUnchanged) {
+  install("vx");
+  struct Case {
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {{{}}, {{"cc", "openclaw"}}, {{"foo"}}, {{" Hermes ", "two words"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    RunResult r = purge(c.args, RunOptions{.stdinText = "typed input"});
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.out, "fake node ran\n");
+    EXPECT_EQ(r.err, "fake node err\n");
+    std::vector<std::string> want{script("vx")};
+    want.insert(want.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(readFile(record), seen(want));
+  }
+}
+
+TEST_F(PurgeE2E, PrefersTheScriptOfTheRunningInstall) {
+  install("vx");
+  install("vx-hermes");
+  install("vx-openclaw");
+
+  const fs::path installed = home / ".agents/skills/vx-hermes/bin/vx";
+  fs::create_directories(installed.parent_path());
+  fs::copy_file(VX_BINARY, installed);
+  RunResult fromInstall = purge({"openclaw"}, RunOptions{.binary = installed.string()});
+  EXPECT_EQ(fromInstall.status, 0) << fromInstall;
+  EXPECT_EQ(readFile(record), seen({script("vx-hermes"), "openclaw"}));
+
+  RunResult byName = purge({"cc"}, RunOptions{.argv0 = "/opt/bin/vx-openclaw"});
+  EXPECT_EQ(byName.status, 0) << byName;
+  EXPECT_EQ(readFile(record), seen({script("vx-openclaw"), "cc"}));
+
+  RunResult byArgument = purge({"hermes"});
+  EXPECT_EQ(byArgument.status, 0) << byArgument;
+  EXPECT_EQ(readFile(record), seen({script("vx"), "hermes"}));  // started as vx: its folder comes first
+}
+
+TEST_F(PurgeE2E, Failures) {
+  struct Case {
+    const char* name;
+    bool scriptInstalled;
+    std::map<std::string, std::string> env;
+    std::string wantErr;
+  };
+  const Case cases[] = {
+      // The script is looked for before node.
+      {"NoScript",
+       false,
+       {{"PATH", (home / "emptybin").string()}},
+       "Error: vx: purge script not found (checked: " + script("vx") + ", " + script("vx-hermes") +
+           ") — reinstall vx (npm install -g @lumo/vx-cli-hermes)\n"},
+      {"NoNode",
+       true,
+       {{"PATH", (home / "emptybin").string()}},
+       "Error: vx: purge requires node on PATH: exec: \"node\": executable file not found in $PATH\n"},
+      {"ScriptFails",
+       true,
+       {{"FAKE_NODE_STATUS", "2"}},
+       "fake node err\nError: vx: purge failed: exit status 2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home / ".agents");
+    if (c.scriptInstalled) install("vx");
+    RunOptions options;
+    options.env = c.env;
+    RunResult r = purge({"hermes"}, options);
+    EXPECT_EQ(r.status, 3) << r;
+    EXPECT_TRUE(r.err.starts_with(c.wantErr + "Usage:\n  vx purge [cc|hermes|openclaw]...")) << r;
+  }
+}
+
+TEST_F(PurgeE2E, ModuleFoldersGoOnNodePath) {
+  install("vx");
+  const fs::path root = home / "npm-root";
+  for (const char* folder : {"@lumo/vx-cli/node_modules/yaml", "@lumo/vx-cli-hermes/node_modules/other",
+                             "vx-cli-legacy/node_modules/yaml", "left-pad/node_modules/yaml"}) {
+    fs::create_directories(root / folder);
+  }
+  const std::string own = (home / ".agents/skills/vx/scripts/node_modules").string();
+  const std::string global =
+      (root / "@lumo/vx-cli/node_modules").string() + ":" + (root / "vx-cli-legacy/node_modules").string();
+
+  struct Case {
+    const char* name;
+    bool ownYaml;
+    std::map<std::string, std::string> env;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"GlobalThenOwnThenOld",
+       true,
+       {{"FAKE_NPM_ROOT", root.string()}, {"NODE_PATH", "/old"}},
+       global + ":" + own + ":/old"},
+      {"NpmFails",
+       true,
+       {{"FAKE_NPM_ROOT", root.string()}, {"FAKE_NPM_STATUS", "1"}, {"NODE_PATH", "/old"}},
+       own + ":/old"},
+      {"NpmRootEmpty", false, {{"FAKE_NPM_ROOT", ""}}, "<unset>"},
+      {"NothingFoundKeepsOld",
+       false,
+       {{"FAKE_NPM_ROOT", (home / "missing").string()}, {"NODE_PATH", "/old"}},
+       "/old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(own);
+    if (c.ownYaml) fs::create_directories(fs::path(own) / "yaml");
+    RunOptions options;
+    options.env = c.env;
+    RunResult r = purge({}, options);
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.err, "fake node err\n");  // nothing of npm's
+    EXPECT_EQ(readFile(record), seen({script("vx")}, c.want));
+  }
+}
+
+// The shipped purge.mjs, run by the real node against a home set up by scripts/install. A fake
+// npm first on PATH lists two vx packages as installed and records what it is asked to do.
+class PurgeScriptE2E : public ::testing::Test {
+ protected:
+  TempDir dir;
+  fs::path home = fs::canonical(dir.path());
+  fs::path skills = home / ".agents/skills";
+  fs::path commands = home / ".local/bin";
+  std::string nodeDir;
+  fs::path nodeOnly = home / "nodeonly";  // node without npm
+
+  void SetUp() override {
+    auto node = lookPath("node");
+    if (!node) GTEST_SKIP() << "node is not installed";
+    nodeDir = fs::path(*node).parent_path().string();
+    fs::create_directories(nodeOnly);
+    fs::create_symlink(*node, nodeOnly / "node");
+    writeExecutable(dir, "fakebin/npm", R"sh(#!/bin/sh
+echo "$*" >> "$HOME/npm.log"
+case "$1" in
+  ls) echo '{"dependencies": {"@lumo/vx-cli": {"version": "1.1.0"}, "@lumo/vx-cli-hermes": {}, "left-pad": {}}}' ;;
+  uninstall) echo "npm says no" >&2; exit "${FAKE_UNINSTALL_STATUS:-0}" ;;
+  *) exit 1 ;;
+esac
+)sh");
+    RunResult installed = runProgram(
+        home, {fs::path(VX_SOURCE_DIR) / "scripts/install", "--home", home.string(), "--binary", VX_BINARY},
+        RunOptions{.binary = "/bin/bash"});
+    ASSERT_EQ(installed.status, 0) << installed;
+    writeCredentials(home, "app-token-1");
+  }
+
+  RunResult run(const fs::path& program, const std::vector<std::string>& args,
+                std::map<std::string, std::string> extraEnv = {}) {
+    extraEnv.emplace("PATH", (home / "fakebin").string() + ":" + nodeDir + ":/usr/bin:/bin");
+    return runProgram(home, args, RunOptions{.binary = program.string(), .env = extraEnv});
+  }
+
+  // The shipped script with node alone on PATH, so npm counts as absent.
+  RunResult runNodeOnly(const std::vector<std::string>& args) {
+    return runProgram(
+        home, args, RunOptions{.binary = (nodeOnly / "node").string(), .env = {{"PATH", nodeOnly.string()}}});
+  }
+
+  std::string npmLog() const { return fs::exists(home / "npm.log") ? readFile(home / "npm.log") : ""; }
+
+  // What is left below `folder`, one name per entry, sorted.
+  static std::vector<std::string> names(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  std::string removed(const fs::path& p) const { return "vx purge: removed " + p.string() + "\n"; }
+};
+
+TEST_F(PurgeScriptE2E, NamedAgentsOnly) {
+  RunResult r = run(commands / "vx-hermes", {"purge", "hermes", "Codex", "vx-hermes"});
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_EQ(r.out, removed(commands / "vx-hermes") + removed(skills / "vx-hermes") +
+                       removed(commands / "vx-codex") + removed(skills / "vx-codex") +
+                       "vx purge: uninstalled @lumo/vx-cli-hermes (npm)\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(names(skills), (std::vector<std::string>{"vx", "vx-openclaw"}));
+  EXPECT_EQ(names(commands), (std::vector<std::string>{"vx", "vx-openclaw"}));
+  EXPECT_TRUE(fs::exists(home / ".config/vx/credentials"));
+  EXPECT_EQ(npmLog(), "root -g\nls -g --depth=0 --json\nuninstall -g @lumo/vx-cli-hermes\n");
+}
+
+TEST_F(PurgeScriptE2E, FullUninstall) {
+  // A command of the user's own under the same name is not ours to remove.
+  fs::remove(commands / "vx-codex");
+  dir.write(".local/bin/vx-codex", "#!/bin/sh\n");
+  dir.write(".config/vx/updater.stamp", "");
+
+  RunResult r = run(commands / "vx", {"purge"});
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_EQ(
+      r.out,
+      removed(commands / "vx") + removed(skills / "vx") + removed(skills / "vx-codex") +
+          removed(commands / "vx-hermes") + removed(skills / "vx-hermes") +
+          removed(commands / "vx-openclaw") + removed(skills / "vx-openclaw") +
+          removed(home / ".config/vx/credentials") + removed(home / ".config/vx/updater.stamp") +
+          "vx purge: uninstalled @lumo/vx-cli (npm)\nvx purge: uninstalled @lumo/vx-cli-hermes (npm)\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(names(skills).empty());
+  EXPECT_EQ(names(commands), (std::vector<std::string>{"vx-codex"}));
+  EXPECT_TRUE(names(home / ".config/vx").empty());
+  EXPECT_EQ(npmLog(), "root -g\nls -g --depth=0 --json\nuninstall -g @lumo/vx-cli @lumo/vx-cli-hermes\n");
+
+  // Nothing left: said so, still a success.
+  const fs::path copy = fs::path(VX_SOURCE_DIR) / "skill/vx/scripts/purge.mjs";
+  RunResult again = runNodeOnly({copy.string()});
+  EXPECT_EQ(again.status, 0) << again;
+  EXPECT_EQ(again.out, "vx purge: nothing to remove\n");
+}
+
+TEST_F(PurgeScriptE2E, RefusesUnknownAliasesBeforeRemovingAnything) {
+  RunResult r = run(fs::path(nodeDir) / "node", {(skills / "vx/scripts/purge.mjs").string(), "cc", "foo"});
+  EXPECT_EQ(r.status, 2) << r;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(
+      r.err,
+      "vx purge: unknown agent alias \"foo\"; known: cc, claude, claudecode, claude-code, codex, hermes, "
+      "openclaw (or vx, vx-codex, vx-hermes, vx-openclaw)\n");
+  EXPECT_EQ(names(skills).size(), 4u);
+  EXPECT_EQ(npmLog(), "");
+}
+
+TEST_F(PurgeScriptE2E, NpmTroubleIsAFailure) {
+  RunResult failing = run(commands / "vx", {"purge", "cc"}, {{"FAKE_UNINSTALL_STATUS", "1"}});
+  EXPECT_EQ(failing.status, 3) << failing;
+  EXPECT_EQ(failing.out, removed(commands / "vx") + removed(skills / "vx"));
+  EXPECT_TRUE(
+      failing.err.starts_with("vx purge: npm uninstall -g @lumo/vx-cli failed: npm says no\n"
+                              "Error: vx: purge failed: exit status 1\n"))
+      << failing;
+
+  // Without npm at all there is nothing to uninstall, and that is fine.
+  RunResult noNpm = runNodeOnly({(skills / "vx-codex/scripts/purge.mjs").string(), "codex"});
+  EXPECT_EQ(noNpm.status, 0) << noNpm;
+  EXPECT_EQ(noNpm.out, removed(commands / "vx-codex") + removed(skills / "vx-codex"));
+}
+
+TEST(PurgeScriptCopies, EveryAgentShipsTheSameScript) {
+  const fs::path skill = fs::path(VX_SOURCE_DIR) / "skill";
+  const std::string shared = readFile(skill / "vx/scripts/purge.mjs");
+  ASSERT_FALSE(shared.empty());
+  for (const char* agent : {"vx-codex", "vx-hermes", "vx-openclaw"}) {
+    SCOPED_TRACE(agent);
+    EXPECT_EQ(readFile(skill / agent / "scripts/purge.mjs"), shared);
+  }
+}
+
+}  // namespace
+}  // namespace vx::test

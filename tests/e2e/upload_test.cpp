@@ -1,0 +1,430 @@
+// `upload` end to end: the plan's preview, the multipart request and the summary.
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "text/strings.h"
+#include "vx_fixture.h"
+
+namespace vx::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// `s` (ASCII) filled with spaces to `width` characters.
+std::string col(const std::string& s, size_t width) {
+  return s + std::string(width > s.size() ? width - s.size() : 0, ' ');
+}
+
+// Options that run vx in `cwd` (empty: inherited).
+RunOptions inFolder(const std::filesystem::path& cwd) {
+  RunOptions options;
+  options.cwd = cwd;
+  return options;
+}
+
+// Options that send vx's requests to `server`.
+template <typename Server>
+RunOptions against(const Server& server) {
+  RunOptions options;
+  options.env["VX_BASE_URL"] = server.url();
+  return options;
+}
+
+struct Part {
+  std::string name;
+  std::string filename;  // empty for a text field
+  std::string contentType;
+  std::string body;
+};
+
+// The value of `key="..."` in a Content-Disposition line, backslash escapes undone.
+std::string dispositionValue(const std::string& line, const std::string& key) {
+  const size_t at = line.find("; " + key + "=\"");
+  if (at == std::string::npos) return "";
+  std::string value;
+  for (size_t i = at + key.size() + 4; i < line.size() && line[i] != '"'; ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) ++i;
+    value += line[i];
+  }
+  return value;
+}
+
+// Splits a multipart/form-data body at the boundary announced in its Content-Type.
+std::vector<Part> parseMultipart(const RecordedRequest& request) {
+  const std::string type = request.header("Content-Type");
+  const std::string prefix = "multipart/form-data; boundary=";
+  EXPECT_EQ(type.rfind(prefix, 0), 0u) << type;
+  const std::string delimiter = "--" + type.substr(prefix.size());
+  const std::string& body = request.body;
+  std::vector<Part> parts;
+  size_t at = body.find(delimiter);
+  EXPECT_EQ(at, 0u);
+  while (at != std::string::npos && body.compare(at + delimiter.size(), 2, "--") != 0) {
+    const size_t headersStart = at + delimiter.size() + 2;
+    const size_t headersEnd = body.find("\r\n\r\n", headersStart);
+    const size_t next = body.find("\r\n" + delimiter, headersEnd);
+    if (headersEnd == std::string::npos || next == std::string::npos) {
+      ADD_FAILURE() << "malformed multipart body";
+      break;
+    }
+    Part part;
+    std::string headers = body.substr(headersStart, headersEnd - headersStart) + "\r\n";
+    for (size_t start = 0, end; (end = headers.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      const std::string line = headers.substr(start, end - start);
+      if (line.rfind("Content-Disposition: form-data", 0) == 0) {
+        part.name = dispositionValue(line, "name");
+        part.filename = dispositionValue(line, "filename");
+      } else if (line.rfind("Content-Type: ", 0) == 0) {
+        part.contentType = line.substr(14);
+      }
+    }
+    part.body = body.substr(headersEnd + 4, next - headersEnd - 4);
+    parts.push_back(std::move(part));
+    at = next + 2;
+  }
+  EXPECT_EQ(body.substr(at == std::string::npos ? 0 : at), delimiter + "--\r\n");
+  return parts;
+}
+
+// A minimal HTTP/1.1 server on 127.0.0.1 that keeps each request body byte for byte (the
+// loopback server's library parses multipart forms away) and gives every request one answer.
+class RawServer {
+ public:
+  explicit RawServer(std::string answer) : answer_(std::move(answer)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(listener_, 8) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      throw std::runtime_error("cannot listen on loopback");
+    }
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~RawServer() {
+    ::shutdown(listener_, SHUT_RDWR);  // wakes the blocked accept
+    thread_.join();
+    ::close(listener_);
+  }
+  RawServer(const RawServer&) = delete;
+  RawServer& operator=(const RawServer&) = delete;
+
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<RecordedRequest> requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  void serve() {
+    for (int fd; (fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ::close(fd)) {
+      std::string data;
+      char buffer[65536];
+      size_t headEnd;
+      while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        data.append(buffer, static_cast<size_t>(n));
+      }
+      if (headEnd == std::string::npos) continue;
+      RecordedRequest rec;
+      const std::string head = data.substr(0, headEnd + 2);
+      size_t lineEnd = head.find("\r\n");
+      const std::string requestLine = head.substr(0, lineEnd);
+      rec.method = requestLine.substr(0, requestLine.find(' '));
+      rec.path = requestLine.substr(rec.method.size() + 1, requestLine.rfind(' ') - rec.method.size() - 1);
+      size_t length = 0;
+      for (size_t start = lineEnd + 2, end; (end = head.find("\r\n", start)) != std::string::npos;
+           start = end + 2) {
+        const std::string line = head.substr(start, end - start);
+        const size_t colon = line.find(':');
+        const std::string name = text::toLower(line.substr(0, colon));
+        const std::string value = text::trim(line.substr(colon + 1));
+        rec.headers.emplace(name, value);
+        if (name == "content-length") length = std::stoul(value);
+      }
+      rec.body = data.substr(headEnd + 4);
+      while (rec.body.size() < length) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        rec.body.append(buffer, static_cast<size_t>(n));
+      }
+      {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(std::move(rec));
+      }
+      const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                   std::to_string(answer_.size()) + "\r\nConnection: close\r\n\r\n" + answer_;
+      if (::write(fd, response.data(), response.size()) < 0) continue;
+    }
+  }
+
+  std::string answer_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<RecordedRequest> requests_;
+};
+
+class UploadE2E : public VxE2E {
+ protected:
+  TempDir local;
+  fs::path proj;
+
+  void SetUp() override {
+    VxE2E::SetUp();
+    proj = local.path() / "proj";
+    local.write("proj/a.txt", "hello");
+    local.write("proj/sub/b.md", std::string(2000, 'b'));
+    local.write("proj/.env", "SECRET=1");
+    local.write("proj/node_modules/m.js", "m");
+  }
+
+  static std::string previewOfProj(const std::string& header, const std::string& prefix) {
+    return header + "\n\n" + "  " + col(prefix + "proj/a.txt", 40) + " 5 B\n" + "  " +
+           col(prefix + "proj/sub/b.md", 40) + " 2.0 KB\n" + "\nTotal: 2.0 KB\nSkipped: 1 items\n";
+  }
+};
+
+TEST_F(UploadE2E, PreviewsOrRefusesWithoutSending) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    fs::path cwd;
+    int status;
+    std::string err;
+  };
+  const std::string p = proj.string();
+  const std::string preview = previewOfProj("Upload preview for team//:", "");
+  const std::string missing = (local.path() / "nope").string();
+  const Case cases[] = {
+      {"DryRun", {"upload", p, "--dry-run"}, {}, 0, preview},
+      {"DryRunWinsOverYes", {"upload", "-y", p, "--dry-run"}, {}, 0, preview},
+      {"NeedsYes", {"upload", p}, {}, 1, preview + "\nUse --yes to proceed with upload.\n"},
+      {"DestDir",
+       {"upload", p, "--dry-run", "--dest-dir", "\\team\\notes\\"},
+       {},
+       0,
+       previewOfProj("Upload preview for team/\\team\\notes\\:", "team/notes/")},
+      {"CurrentFolderKeepsItsName", {"upload", ".", "--dry-run"}, proj, 0, preview},
+      {"RelativeArgument", {"upload", "proj/sub/../../proj", "--dry-run"}, local.path(), 0, preview},
+      {"FileNamedDirectly",
+       {"upload", "sub/b.md", "--dry-run"},
+       proj,
+       0,
+       "Upload preview for team//:\n\n  " + col("b.md", 40) + " 2.0 KB\n\nTotal: 2.0 KB\n"},
+      {"OnlySkipped", {"upload", ".env"}, proj, 1, "error [UPLOAD]: no files to upload after skipping\n"},
+      {"MissingArgument",
+       {"upload", p, "nope", "--yes"},
+       local.path(),
+       1,
+       "error [UPLOAD]: cannot access nope: stat " + missing + ": No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = runVx(c.args, inFolder(c.cwd));
+    EXPECT_EQ(r.status, c.status) << r;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(UploadE2E, SendsOneFormInPlanOrderAndPrintsTheSummary) {
+  local.write("other/we\\ird.txt", "w");  // a backslash separates in the space path only
+  local.write("other/q\"x.txt", "q");
+  const std::string answer = R"({"success":false,"total":5,"results":[
+      {"success":true,"relative_path":"proj/a.txt","file":{"file_size":5}},
+      {"success":true,"overwritten":true,"relative_path":"proj/sub/b.md","file":{"file_size":2000}},
+      {"success":false,"status_code":409,"relative_path":"we/ird.txt","error":"exists"},
+      {"success":false,"status_code":500,"relative_path":"q\"x.txt"},
+      "not an entry"]})";
+  const std::string summary = std::string("\n") + "  + " + col("proj/a.txt", 36) + " 5 B\n" + "  ~ " +
+                              col("proj/sub/b.md", 36) + " 2.0 KB [overwritten]\n" + "  ! " +
+                              col("we/ird.txt", 36) + " [conflict]\n" + "  x " + col("q\"x.txt", 36) +
+                              " [error: ]\n" +
+                              "\nSummary:\n  Total:       5\n  Uploaded:    1\n  Overwritten: 1\n"
+                              "  Conflicts:   1\n  Failed:      1\n";
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+    std::string destDir;
+    std::vector<std::string> relPaths;
+    bool overwrite;
+  };
+  const Case cases[] = {
+      {"Defaults", {"--yes"}, "/", {"proj/a.txt", "proj/sub/b.md", "we/ird.txt", "q\"x.txt"}, false},
+      {"OverwriteAndDestDir",
+       {"-y", "--overwrite", "--dest-dir", "in/box"},
+       "in/box",
+       {"in/box/proj/a.txt", "in/box/proj/sub/b.md", "in/box/we/ird.txt", "in/box/q\"x.txt"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawServer fresh(answer);
+    std::vector<std::string> args = {"upload", proj.string(), (local.path() / "other/we\\ird.txt").string(),
+                                     (local.path() / "other/q\"x.txt").string()};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    RunResult r = runVx(args, against(fresh));
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Uploading 4 files to team/" + c.destDir + "...\n" + summary);
+
+    const auto requests = fresh.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].path, "/api/v1/tools/upload/batch");
+    EXPECT_EQ(requests[0].header("Apptoken"), token);
+    const std::vector<Part> parts = parseMultipart(requests[0]);
+    ASSERT_EQ(parts.size(), c.overwrite ? 7u : 6u);
+    // Text fields first, in any order among themselves.
+    std::map<std::string, std::string> fields;
+    for (size_t i = 0; i + 4 < parts.size(); ++i) {
+      EXPECT_EQ(parts[i].filename, "");
+      fields[parts[i].name] = parts[i].body;
+    }
+    std::map<std::string, std::string> wantFields = {{"space_id", "team"},
+                                                     {"relative_paths", json(c.relPaths).dump()}};
+    if (c.overwrite) wantFields["overwrite"] = "true";
+    EXPECT_EQ(fields, wantFields);
+    EXPECT_EQ(fields["relative_paths"].find(' '), std::string::npos);  // compact
+
+    const std::pair<const char*, std::string> files[] = {
+        {"a.txt", "hello"}, {"b.md", std::string(2000, 'b')}, {"we\\ird.txt", "w"}, {"q\"x.txt", "q"}};
+    for (size_t i = 0; i < 4; ++i) {
+      const Part& part = parts[parts.size() - 4 + i];
+      SCOPED_TRACE(files[i].first);
+      EXPECT_EQ(part.name, "files");
+      EXPECT_EQ(part.filename, files[i].first);
+      EXPECT_EQ(part.contentType, "application/octet-stream");
+      EXPECT_EQ(part.body, files[i].second);
+    }
+  }
+}
+
+TEST_F(UploadE2E, AnswersOtherThanAResult) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+    Reply answer;
+    int status;
+    std::string out;
+    std::string errPrefix;  // the decoder's own wording follows
+  };
+  const Case cases[] = {
+      {"PassThrough", {"--json"}, reply(500, "<html>oops</html>"), 0, "<html>oops</html>", ""},
+      {"NullBody", {}, reply(200, "null"), 0, "", ""},
+      {"NotJSON", {}, reply(502, "<html>bad gateway</html>"), 1, "", "error [UPLOAD]: decode response: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer fresh;
+    fresh.on("POST", "/api/v1/tools/upload/batch", c.answer);
+    std::vector<std::string> args = {"upload", proj.string(), "--yes"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    RunResult r = runVx(args, against(fresh));
+    EXPECT_EQ(r.status, c.status) << r;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err.substr(0, c.errPrefix.size()), c.errPrefix) << r;
+    if (c.errPrefix.empty()) {
+      EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(fresh.requests().size(), 1u);
+  }
+}
+
+TEST_F(UploadE2E, FileUnreadableWhenSentStopsBeforeSending) {
+  // A link inside a walk is planned as a file; sending reads through it.
+  fs::create_symlink(local.path() / "gone", proj / "dangling");
+  RunResult r = runVx({"upload", proj.string(), "--yes"});
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_EQ(r.err,
+            "error [UPLOAD]: open file " + (proj / "dangling").string() + ": No such file or directory\n");
+  EXPECT_TRUE(server.requests().empty());
+}
+
+// Runs vx with all three standard streams on a new pseudo-terminal and gives what it printed.
+std::string runOnTerminal(const fs::path& home, const std::map<std::string, std::string>& env,
+                          const std::vector<std::string>& args) {
+  std::vector<std::string> envStrings = {"PATH=/usr/bin:/bin", "HOME=" + home.string(),
+                                         "USERPROFILE=" + home.string()};
+  for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    std::vector<char*> argv{const_cast<char*>(VX_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    ::execve(VX_BINARY, argv.data(), envp.data());
+    ::_exit(127);
+  }
+  std::string output;
+  char buffer[4096];
+  // The read fails with EIO once the child has closed the terminal.
+  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+    output.append(buffer, static_cast<size_t>(n));
+  ::close(master);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return output;
+}
+
+TEST_F(UploadE2E, ShowsTransferProgressOnlyOnATerminal) {
+  local.write("big/blob.bin", std::string(12 << 20, 'z'));
+  const std::string big = (local.path() / "big").string();
+  server.on("POST", "/api/v1/tools/upload/batch", reply(200, R"({"total":1})"));
+  const std::string summary =
+      "\n\nSummary:\n  Total:       1\n  Uploaded:    0\n  Overwritten: 0\n  Conflicts:   0\n  Failed:      "
+      "0\n";
+
+  RunResult piped = runVx({"upload", big, "--yes"});
+  EXPECT_EQ(piped.err, "Uploading 1 files to team//...\n" + summary);
+
+  auto env = contextEnv();
+  std::string shown = runOnTerminal(home.path(), env, {"upload", big, "--yes"});
+  // The terminal turns each line feed into a carriage return and a line feed.
+  const std::string ending = "Uploading 1 files to team//...\n" + summary;
+  std::string wantEnding;
+  for (char ch : ending) wantEnding += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  EXPECT_EQ(shown.rfind("\rSending ", 0), 0u) << shown;
+  EXPECT_NE(shown.find("100% (12.0 MB of 12.0 MB)"), std::string::npos) << shown;
+  ASSERT_GE(shown.size(), wantEnding.size() + 4);
+  EXPECT_EQ(shown.substr(shown.size() - wantEnding.size() - 4), "\r\x1b[K" + wantEnding);
+
+  // A small body shows no indicator.
+  std::string small = runOnTerminal(home.path(), env, {"upload", (proj / "a.txt").string(), "--yes"});
+  EXPECT_EQ(small.find("Sending"), std::string::npos) << small;
+
+  // Passed through, the answer follows a cleared line and stays whole.
+  std::string raw = runOnTerminal(home.path(), env, {"upload", big, "--yes", "--json"});
+  const std::string tail = "\r\x1b[K{\"total\":1}";
+  ASSERT_GE(raw.size(), tail.size());
+  EXPECT_EQ(raw.substr(raw.size() - tail.size()), tail) << raw;
+  EXPECT_EQ(server.requests().size(), 4u);
+}
+
+}  // namespace
+}  // namespace vx::test

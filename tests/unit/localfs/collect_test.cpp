@@ -1,0 +1,297 @@
+// Tests of the upload plan: skip rule, space paths, and walks over real folders.
+#include "localfs/collect.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "run_vx.h"
+
+namespace vx::localfs {
+
+void PrintTo(const File& f, std::ostream* os) {
+  *os << "{" << f.LocalPath << ", " << f.RelPath << ", " << f.Size << "}";
+}
+bool operator==(const File& a, const File& b) {
+  return a.LocalPath == b.LocalPath && a.RelPath == b.RelPath && a.Size == b.Size;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+TEST(IsSkipped, MatchesDotNamesAndWholeTableNames) {
+  struct Case {
+    const char* name;
+    bool want;
+  };
+  const Case cases[] = {
+      {".env", true},          {".", true},
+      {".DS_Store", true},     {"node_modules", true},
+      {"__pycache__", true},   {"venv", true},
+      {"env", true},           {"vendor", true},
+      {"target", true},        {"build", true},
+      {"bin", true},           {"obj", true},
+      {"dist", true},          {"out", true},
+      {"coverage", true},      {"Node_Modules", false},  // case-sensitive
+      {"BUILD", false},        {"env.txt", false},       // whole names only
+      {"build.gradle", false}, {"my.env", false},
+      {"outs", false},         {"", false},
+      {"a.md", false},         {"node_modules/x", false},  // no path matching
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(isSkipped(c.name), c.want);
+  }
+}
+
+TEST(JoinSpacePath, CleansEachElementAndKeepsInnerPieces) {
+  struct Case {
+    const char* destDir;
+    std::vector<std::string> elems;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"/", {"docs", "guide/a.md"}, "docs/guide/a.md"},
+      {"", {"x.txt"}, "x.txt"},
+      {".", {"x.txt"}, "x.txt"},
+      {"//", {"x.txt"}, "x.txt"},
+      {"team\\notes\\", {"x.txt"}, "team/notes/x.txt"},
+      {"/team/notes/", {"x.txt"}, "team/notes/x.txt"},
+      {"./x", {"y"}, "./x/y"},
+      {"a//b", {"c"}, "a//b/c"},
+      {"a/../b", {"c"}, "a/../b/c"},
+      {"/", {"/", "a.md"}, "a.md"},                           // the file-system root adds no folder element
+      {"d", {"dir", "sub\\name.txt"}, "d/dir/sub/name.txt"},  // a backslash separates everywhere
+      {"d", {"\\lead", "trail\\"}, "d/lead/trail"},
+      {"d", {".", ""}, "d"},
+      {"/", {}, ""},
+      {"", {"", "."}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destDir);
+    EXPECT_EQ(joinSpacePath(c.destDir, c.elems), c.want);
+  }
+}
+
+// A planned file below `root`.
+File planned(const fs::path& root, const std::string& local, const std::string& rel, int64_t size) {
+  return File{(root / local).string(), rel, size};
+}
+
+TEST(Collect, WalksDepthFirstInByteOrderWithSkipsAndPruning) {
+  TempDir tmp;
+  const fs::path& t = tmp.path();
+  tmp.write("docs/b.md", "bb");
+  tmp.write("docs/a.md", "a");
+  tmp.write("docs/B.md", "BBB");
+  tmp.write("docs/sub/c.md", "cccc");
+  tmp.write("docs/sub-x.md", "x");  // '-' sorts before '/': still after sub's own files
+  tmp.write("docs/sub/.git/config", "ignored");
+  tmp.write("docs/.hidden", "h");
+  tmp.write("docs/.DS_Store", "d");
+  tmp.write("docs/env", "e");
+  tmp.write("docs/env.txt", "ee");
+  tmp.write("docs/build.gradle", "g");
+  tmp.write("docs/Node_Modules/x.js", "xx");
+  tmp.write("docs/node_modules/y.js", "yy");
+  tmp.write("docs/node_modules/.DS_Store", "d");  // inside a pruned folder: not counted
+  fs::create_directories(t / "docs/empty");
+
+  auto plan = Collect({(t / "docs").string()}, "/");
+  ASSERT_TRUE(plan) << plan.error().message;
+  const std::vector<File> want = {
+      planned(t, "docs/B.md", "docs/B.md", 3),
+      planned(t, "docs/Node_Modules/x.js", "docs/Node_Modules/x.js", 2),
+      planned(t, "docs/a.md", "docs/a.md", 1),
+      planned(t, "docs/b.md", "docs/b.md", 2),
+      planned(t, "docs/build.gradle", "docs/build.gradle", 1),
+      planned(t, "docs/env.txt", "docs/env.txt", 2),
+      planned(t, "docs/sub/c.md", "docs/sub/c.md", 4),
+      planned(t, "docs/sub-x.md", "docs/sub-x.md", 1),
+  };
+  EXPECT_EQ(plan->files, want);
+  EXPECT_EQ(plan->skipped, 3);  // .DS_Store, .hidden, env
+}
+
+TEST(Collect, ArgumentsInOrderShareOneSkipCount) {
+  TempDir tmp;
+  const fs::path& t = tmp.path();
+  tmp.write("notes/today/x.txt", "12345");
+  tmp.write("notes/today/.env", "secret");
+  tmp.write("node_modules/pkg/index.js", "js");
+  tmp.write("node_modules/pkg/.npmrc", "rc");
+  tmp.write(".config/app.toml", "t");
+  tmp.write("bin", "not a folder");
+
+  const std::vector<std::string> args = {(t / "notes/today/x.txt").string(),
+                                         (t / "notes/today/.env").string(),
+                                         (t / "node_modules").string(),
+                                         (t / ".config").string(),
+                                         (t / "bin").string(),
+                                         (t / "notes/today/x.txt").string()};
+  auto plan = Collect(args, "team\\notes\\");
+  ASSERT_TRUE(plan) << plan.error().message;
+  const std::vector<File> want = {
+      planned(t, "notes/today/x.txt", "team/notes/x.txt", 5),
+      // Named folders are walked whatever their own name.
+      planned(t, "node_modules/pkg/index.js", "team/notes/node_modules/pkg/index.js", 2),
+      planned(t, ".config/app.toml", "team/notes/.config/app.toml", 1),
+      planned(t, "notes/today/x.txt", "team/notes/x.txt", 5),  // named twice, planned twice
+  };
+  EXPECT_EQ(plan->files, want);
+  EXPECT_EQ(plan->skipped, 3);  // .env named, .npmrc walked, bin named
+}
+
+TEST(Collect, CleansArgumentsWithoutResolvingLinks) {
+  TempDir tmp;
+  const fs::path& t = tmp.path();
+  tmp.write("real/a.txt", "aaa");
+  fs::create_directory_symlink(t / "real", t / "alias");
+
+  // ".." is removed lexically: alias/.. is the temporary folder, not real's parent.
+  auto plan = Collect({t.string() + "//alias/./../real/", t.string() + "/alias/../alias/a.txt"}, "/");
+  ASSERT_TRUE(plan) << plan.error().message;
+  const std::vector<File> want = {planned(t, "real/a.txt", "real/a.txt", 3),
+                                  planned(t, "alias/a.txt", "a.txt", 3)};
+  EXPECT_EQ(plan->files, want);
+}
+
+TEST(Collect, FollowsLinksOnlyWhenNamed) {
+  TempDir tmp;
+  const fs::path& t = tmp.path();
+  tmp.write("target-dir/inner.txt", "inner");
+  tmp.write("data.bin", "0123456789");
+  tmp.write("tree/plain.txt", "p");
+  fs::create_directory_symlink(t / "target-dir", t / "tree/dirlink");
+  fs::create_symlink(t / "data.bin", t / "tree/filelink");
+  fs::create_symlink("dangling-target", t / "tree/dangling");
+  fs::create_symlink(t / "data.bin", t / "named-link");
+  fs::create_directory_symlink(t / "tree", t / "tree-link");
+
+  auto linkSize = [&](const char* rel) {
+    return static_cast<int64_t>(fs::read_symlink(t / rel).string().size());
+  };
+  struct Case {
+    const char* name;
+    std::string arg;
+    std::vector<File> want;
+  };
+  const std::vector<File> treeFiles = {
+      // Links inside a walk are planned as files with the link's own size.
+      planned(t, "tree/dangling", "tree/dangling", linkSize("tree/dangling")),
+      planned(t, "tree/dirlink", "tree/dirlink", linkSize("tree/dirlink")),
+      planned(t, "tree/filelink", "tree/filelink", linkSize("tree/filelink")),
+      planned(t, "tree/plain.txt", "tree/plain.txt", 1),
+  };
+  std::vector<File> viaLink;
+  for (File f : treeFiles) {
+    f.LocalPath.replace(t.string().size(), 5, "/tree-link");
+    f.RelPath.replace(0, 4, "tree-link");
+    viaLink.push_back(f);
+  }
+  const Case cases[] = {
+      {"WalkedTree", (t / "tree").string(), treeFiles},
+      {"NamedFileLink", (t / "named-link").string(), {planned(t, "named-link", "named-link", 10)}},
+      {"NamedFolderLink", (t / "tree-link").string(), viaLink},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto plan = Collect({c.arg}, "/");
+    ASSERT_TRUE(plan) << plan.error().message;
+    EXPECT_EQ(plan->files, c.want);
+    EXPECT_EQ(plan->skipped, 0);
+  }
+}
+
+TEST(Collect, FirstFailureEndsWithoutPartialPlan) {
+  TempDir tmp;
+  const fs::path& t = tmp.path();
+  tmp.write("ok.txt", "ok");
+  const std::string missing = (t / "missing").string();
+  auto plan = Collect({(t / "ok.txt").string(), missing, (t / "also-missing").string()}, "/");
+  ASSERT_FALSE(plan);
+  EXPECT_EQ(plan.error().message,
+            "cannot access " + missing + ": stat " + missing + ": No such file or directory");
+
+  auto below = Collect({(t / "ok.txt/x").string()}, "/");
+  ASSERT_FALSE(below);
+  EXPECT_EQ(below.error().message,
+            "cannot access " + t.string() + "/ok.txt/x: stat " + t.string() + "/ok.txt/x: Not a directory");
+}
+
+// Runs Collect in a child process as an unprivileged user when we are root, since root reads
+// folders whatever their permissions. Gives the error text, or "" when Collect succeeded.
+std::string collectErrorUnprivileged(const std::vector<std::string>& args) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (::geteuid() == 0) {
+      const passwd* nobody = ::getpwnam("nobody");
+      if (nobody == nullptr || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(2);
+    }
+    auto plan = Collect(args, "/");
+    const std::string text = plan ? "" : plan.error().message;
+    if (::write(fds[1], text.data(), text.size()) < 0) ::_exit(3);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+  return text;
+}
+
+TEST(Collect, UnlistableFolderFailsTheWalkEvenWhenItsNameIsSkipped) {
+  TempDir tmp;
+  const fs::path& t = tmp.path();
+  tmp.write("proj/a.txt", "a");
+  tmp.write("proj/node_modules/x.js", "x");
+  tmp.write("locked/b.txt", "b");
+  // The unprivileged child must reach the tree.
+  for (const fs::path& p : {t, t / "proj", t / "locked"}) fs::permissions(p, fs::perms(0755));
+  fs::permissions(t / "proj/node_modules", fs::perms::none);
+  fs::permissions(t / "locked", fs::perms::none);
+
+  const std::string proj = (t / "proj").string();
+  EXPECT_EQ(collectErrorUnprivileged({proj}),
+            "walk " + proj + ": open " + proj + "/node_modules: Permission denied");
+  const std::string locked = (t / "locked").string();
+  EXPECT_EQ(collectErrorUnprivileged({locked}),
+            "walk " + locked + ": open " + locked + ": Permission denied");
+}
+
+TEST(Collect, RelativeArgumentsStartAtTheWorkingFolder) {
+  TempDir tmp;
+  tmp.write("proj/a.txt", "a");
+  tmp.write("proj/sub/b.txt", "bb");
+  const fs::path proj = tmp.path() / "proj";
+  // A relative argument is resolved against the working folder, so take one that leads from
+  // here to the temporary folder.
+  const std::string rel = fs::relative(proj, fs::current_path()).string();
+  auto plan = Collect({rel + "/.", rel + "/sub/../a.txt"}, "/");
+  ASSERT_TRUE(plan) << plan.error().message;
+  const std::vector<File> want = {planned(proj, "a.txt", "proj/a.txt", 1),
+                                  planned(proj, "sub/b.txt", "proj/sub/b.txt", 2),
+                                  planned(proj, "a.txt", "a.txt", 1)};
+  EXPECT_EQ(plan->files, want);
+}
+
+}  // namespace
+}  // namespace vx::localfs

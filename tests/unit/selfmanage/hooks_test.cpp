@@ -1,0 +1,293 @@
+// Hook registration: template, built-in entries, merging with other tools' settings, failures.
+#include "selfmanage/hooks.h"
+
+#include <filesystem>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "run_vx.h"
+#include "text/strings.h"
+
+namespace vx::selfmanage {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::TempDir;
+
+class RegisterClaudeHooksTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string skill = (dir.path() / "skills/vx").string();
+  std::string hookCmd = skill + "/hooks/run-hook.cmd";
+  std::string settings = (dir.path() / "proj/.claude/settings.json").string();
+
+  void writeSettings(const std::string& content) const { dir.write("proj/.claude/settings.json", content); }
+  void writeTemplate(const std::string& content) const { dir.write("skills/vx/hooks/hooks.json", content); }
+
+  // Registers and expects success.
+  std::string registerOk() {
+    auto r = registerClaudeHooks(settings, skill);
+    EXPECT_TRUE(r.has_value()) << r.error().message;
+    return r.value_or("");
+  }
+
+  std::string builtInHooks(const std::string& indent) const {
+    std::string s = R"("hooks": {
+  "PreToolUse": [
+    {
+      "matcher": "Bash",
+      "hooks": [
+        {
+          "type": "command",
+          "command": "HOOK pre-tool-use-vx"
+        }
+      ]
+    }
+  ],
+  "SessionStart": [
+    {
+      "hooks": [
+        {
+          "type": "command",
+          "command": "HOOK session-start",
+          "async": false
+        }
+      ]
+    }
+  ]
+})";
+    return text::replaceAll(text::replaceAll(s, "HOOK", hookCmd), "\n", "\n" + indent);
+  }
+};
+
+TEST_F(RegisterClaudeHooksTest, NewFileWithBuiltInEntries) {
+  EXPECT_EQ(registerOk(), "vx: registered hooks → " + settings);
+  EXPECT_EQ(readFile(settings), "{\n  " + builtInHooks("  ") + "\n}\n");
+}
+
+TEST_F(RegisterClaudeHooksTest, UnusableTemplateFallsBackToBuiltIns) {
+  const char* templates[] = {
+      "not json",
+      "{}",
+      R"({"hooks": {}})",
+      R"({"hooks": null})",
+      R"({"hooks": {"SessionStart": [{"hooks": [{"type": "command", "command": 7}]}]}})",
+      R"({"hooks": {"SessionStart": "run"}})",
+  };
+  for (const char* t : templates) {
+    SCOPED_TRACE(t);
+    writeTemplate(t);
+    fs::remove(settings);
+    registerOk();
+    EXPECT_EQ(readFile(settings), "{\n  " + builtInHooks("  ") + "\n}\n");
+  }
+}
+
+TEST_F(RegisterClaudeHooksTest, TemplateCommandsPointAtTheHookScript) {
+  writeTemplate(R"({
+    "description": "ignored",
+    "hooks": {
+      "Stop": [{"matcher": "", "hooks": [{"type": "command", "command": "echo \"done\"", "timeout": 5}]}],
+      "SessionStart": [
+        {"hooks": [{"command": "\"${CLAUDE_PLUGIN_ROOT}/hooks/run-hook.cmd\" session-start", "type": "command", "async": true}]}
+      ]
+    }
+  })");
+  registerOk();
+  EXPECT_EQ(readFile(settings), R"({
+  "hooks": {
+    "SessionStart": [
+      {
+        "hooks": [
+          {
+            "type": "command",
+            "command": ")" + hookCmd +
+                                    R"( session-start",
+            "async": true
+          }
+        ]
+      }
+    ],
+    "Stop": [
+      {
+        "hooks": [
+          {
+            "type": "command",
+            "command": "echo done"
+          }
+        ]
+      }
+    ]
+  }
+}
+)");
+  // The Stop entry does not name the hook script, so it is not recognised as ours next time.
+  registerOk();
+  EXPECT_EQ(nlohmann::json::parse(readFile(settings))["hooks"]["Stop"].size(), 2u);
+  EXPECT_EQ(nlohmann::json::parse(readFile(settings))["hooks"]["SessionStart"].size(), 1u);
+}
+
+TEST_F(RegisterClaudeHooksTest, KeepsEverythingElseAndReplacesOwnEntries) {
+  writeSettings(R"json({
+  "permissions": {"deny": ["Bash(rm:*)"], "allow": ["Read"]},
+  "model": "opus",
+  "hooks": {
+    "PreToolUse": [
+      {"hooks": [{"command": "guard.sh", "timeout": 30, "type": "command"}], "matcher": "Bash", "id": "guard"},
+      {"matcher": "Bash", "hooks": [{"type": "command", "command": "/old/vx/hooks/run-hook.cmd pre-tool-use-vx"}]},
+      {"matcher": "Edit", "hooks": [{"type": "command", "command": "lint.sh"}, {"type": "command", "command": "other/run-hook.cmd x"}]},
+      "not an entry"
+    ],
+    "Stop": [{"hooks": [{"type": "command", "command": "/old/vx/hooks/run-hook.cmd stop"}]}],
+    "Notification": [{"hooks": [{"type": "command", "command": "notify.sh"}], "matcher": ""}],
+    "Custom": "kept as it is",
+    "Empty": []
+  },
+  "env": {"B": "2", "A": "1"}
+})json");
+  registerOk();
+  const std::string want = R"json({
+  "env": {
+    "B": "2",
+    "A": "1"
+  },
+  "hooks": {
+    "Custom": "kept as it is",
+    "Notification": [
+      {
+        "matcher": "",
+        "hooks": [
+          {
+            "type": "command",
+            "command": "notify.sh"
+          }
+        ]
+      }
+    ],
+    "PreToolUse": [
+      {
+        "matcher": "Bash",
+        "hooks": [
+          {
+            "type": "command",
+            "command": "guard.sh",
+            "timeout": 30
+          }
+        ],
+        "id": "guard"
+      },
+      "not an entry",
+      {
+        "matcher": "Bash",
+        "hooks": [
+          {
+            "type": "command",
+            "command": "HOOK pre-tool-use-vx"
+          }
+        ]
+      }
+    ],
+    "SessionStart": [
+      {
+        "hooks": [
+          {
+            "type": "command",
+            "command": "HOOK session-start",
+            "async": false
+          }
+        ]
+      }
+    ]
+  },
+  "model": "opus",
+  "permissions": {
+    "deny": [
+      "Bash(rm:*)"
+    ],
+    "allow": [
+      "Read"
+    ]
+  }
+}
+)json";
+  EXPECT_EQ(readFile(settings), text::replaceAll(want, "HOOK", hookCmd));
+  const std::string first = readFile(settings);
+  registerOk();
+  EXPECT_EQ(readFile(settings), first);
+}
+
+TEST_F(RegisterClaudeHooksTest, NullDocumentIsEmpty) {
+  writeSettings("null");
+  registerOk();
+  EXPECT_EQ(readFile(settings), "{\n  " + builtInHooks("  ") + "\n}\n");
+}
+
+TEST_F(RegisterClaudeHooksTest, RefusesWhatItCannotMergeAndWritesNothing) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string wantPrefix;
+  };
+  const Case cases[] = {
+      {"EmptyFile", "", "parse " + settings + ": [json.exception.parse_error.101]"},
+      {"Truncated", "{\"model\": ", "parse " + settings + ": [json.exception.parse_error.101]"},
+      {"Array", "[]", "parse " + settings + ": json: cannot unmarshal array into a settings object"},
+      {"HooksNotAnObject", R"({"hooks": ["x"]})", "parse " + settings + ": \"hooks\" is not an object"},
+      {"OwnEventNotAList", R"({"hooks": {"PreToolUse": {"matcher": "Bash"}}})",
+       "parse " + settings + ": hooks event \"PreToolUse\" is not a list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeSettings(c.content);
+    auto r = registerClaudeHooks(settings, skill);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().message.starts_with(c.wantPrefix)) << r.error().message;
+    EXPECT_EQ(readFile(settings), c.content);
+  }
+}
+
+TEST_F(RegisterClaudeHooksTest, UnreadableSettingsAreNotOverwritten) {
+  fs::create_directories(settings);  // there, but not readable as a file
+  auto r = registerClaudeHooks(settings, skill);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().message, "read " + settings + ": Is a directory");
+  EXPECT_TRUE(fs::is_empty(settings));
+}
+
+TEST_F(RegisterClaudeHooksTest, FolderThatCannotBeMade) {
+  dir.write("blocked", "a file where a folder should be");
+  settings = (dir.path() / "blocked/.claude/settings.json").string();
+  auto r = registerClaudeHooks(settings, skill);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().message, "mkdir " + (dir.path() / "blocked").string() + ": Not a directory");
+}
+
+TEST_F(RegisterClaudeHooksTest, ReplacesTheFileKeepingModeAndLinks) {
+  const mode_t oldMask = ::umask(022);
+  registerOk();
+  EXPECT_EQ(fs::status(settings).permissions(), fs::perms(0644));
+
+  fs::permissions(settings, fs::perms(0600));
+  registerOk();
+  EXPECT_EQ(fs::status(settings).permissions(), fs::perms(0600));
+
+  // A settings file kept elsewhere and linked in stays where its owner keeps it.
+  const fs::path real = dir.write("dotfiles/settings.json", R"({"model": "opus"})");
+  fs::remove(settings);
+  fs::create_symlink(real, settings);
+  registerOk();
+  EXPECT_TRUE(fs::is_symlink(settings));
+  EXPECT_EQ(nlohmann::json::parse(readFile(real))["model"], "opus");
+  EXPECT_TRUE(nlohmann::json::parse(readFile(real)).contains("hooks"));
+  // No temporary file is left beside either.
+  EXPECT_EQ(std::distance(fs::directory_iterator(real.parent_path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "proj/.claude"), fs::directory_iterator()), 1);
+  ::umask(oldMask);
+}
+
+}  // namespace
+}  // namespace vx::selfmanage

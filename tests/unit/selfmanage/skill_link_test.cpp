@@ -1,0 +1,55 @@
+// The settings file that governs a skill directory.
+#include "selfmanage/skill_link.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "run_vx.h"
+
+namespace vx::selfmanage {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+TEST(InferClaudeSettingsPath, NearestClaudeFolderAtOrAboveTheTarget) {
+  TempDir dir;
+  const fs::path root = fs::canonical(dir.path());
+  const std::string home = (root / "home").string();
+  fs::create_directories(root / "home/.claude");
+  fs::create_directories(root / "p/.claude");
+  fs::create_directories(root / "p/tools/sub");
+  fs::create_directories(root / "p/nested/.claude");
+  fs::create_directories(root / "q");
+  dir.write("q/.claude", "a file, not a folder");
+  fs::create_directories(root / "r/.claude");
+  fs::create_directories(root / "c/.Claude");
+
+  const std::string homeSettings = home + "/.claude/settings.json";
+  const std::string pSettings = (root / "p/.claude/settings.json").string();
+  struct Case {
+    std::string target;
+    std::string want;
+  };
+  const Case cases[] = {
+      {(root / "p/.claude/skills").string(), pSettings},
+      {(root / "p/.claude").string(), pSettings},
+      {(root / "p/tools/skills").string(), pSettings},  // need not exist
+      {(root / "p/tools/sub/").string(), pSettings},
+      {(root / "p/nested/skills").string(), (root / "p/nested/.claude/settings.json").string()},
+      {(root / "p/nested/.claude/../x/./y").string(), (root / "p/nested/.claude/settings.json").string()},
+      {home + "/.claude/skills", homeSettings},
+      {(root / "q/sub").string(), homeSettings},             // a .claude file is passed over
+      {(root / "r").string(), homeSettings},                 // never below the target
+      {(root / "c/.Claude/skills").string(), homeSettings},  // letter case counts
+      {"/", homeSettings},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(inferClaudeSettingsPath(c.target, home), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace vx::selfmanage
