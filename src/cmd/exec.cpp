@@ -32,11 +32,7 @@ int exitStatusFor(int64_t code) {
 // Sends the run and relays what it produced: its output, its error output, hints, the warning,
 // and its exit code as the process status.
 Status relayRun(cli::Invocation& inv, const std::string& endpoint, const nlohmann::json& payload) {
-  auto answer = api->Post(apiPath(endpoint), payload);
-  if (!answer) failRequest(inv.io, answer.error());
-  if (!*answer) return {};
-  const nlohmann::json& result = **answer;
-  if (!text::isTrue(result, "success")) fail(inv.io, result);
+  const nlohmann::json result = postTool(inv.io, endpoint, payload);
   // Each stream is relayed whole and unchanged; the remote interleaving is not known here.
   if (const std::string out = text::text(result, "stdout"); !out.empty()) inv.io.out.write(out);
   if (const std::string err = text::text(result, "stderr"); !err.empty()) inv.io.err.write(err);

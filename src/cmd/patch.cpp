@@ -49,11 +49,7 @@ Status runWritePatch(cli::Invocation& inv) {
   if (patchMtimeSet) payload["expected_mtime"] = patchMtime;
   payload.update(modePayload(inv.io));
 
-  auto answer = api->Post(apiPath("tools/write/patch"), payload);
-  if (!answer) failRequest(inv.io, answer.error());
-  if (!*answer) exitProcess(0);
-  const nlohmann::json& result = **answer;
-  if (!text::isTrue(result, "success")) fail(inv.io, result);
+  const nlohmann::json result = postTool(inv.io, "tools/write/patch", payload);
   render::Warning(inv.io.err, result);
   render::Lint(inv.io.err, result);
   inv.io.err.write(fmt::format("patched {} occurrence(s) in {}\n",

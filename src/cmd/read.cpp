@@ -33,14 +33,10 @@ nlohmann::json basePayload(const std::string& path) {
 
 // Sends the payload and stops unless a successful result came back.
 nlohmann::json postOrEnd(cli::Invocation& inv, const std::string& endpoint, const nlohmann::json& payload) {
-  auto answer = api->Post(apiPath(endpoint), payload);
-  if (!answer) failRequest(inv.io, answer.error());
-  if (!*answer) exitProcess(0);
-  nlohmann::json& result = **answer;
-  if (!text::isTrue(result, "success")) fail(inv.io, result);
+  nlohmann::json result = postTool(inv.io, endpoint, payload);
   render::Hints(inv.io.err, result);
   render::Warning(inv.io.err, result);
-  return std::move(result);
+  return result;
 }
 
 void printContent(cli::Invocation& inv, const nlohmann::json& result) {
@@ -52,8 +48,10 @@ void printContent(cli::Invocation& inv, const nlohmann::json& result) {
 // The non-text kinds have their own renderers; false for plain text.
 bool renderContentKind(cli::Invocation& inv, const nlohmann::json& result) {
   using Renderer = void (*)(Writer&, Writer&, const nlohmann::json&);
-  const std::pair<const char*, Renderer> kinds[] = {
-      {"pdf", render::PDF}, {"image", render::Image}, {"notebook", render::Notebook}, {"pdf_pages", render::PDFPages}};
+  const std::pair<const char*, Renderer> kinds[] = {{"pdf", render::PDF},
+                                                    {"image", render::Image},
+                                                    {"notebook", render::Notebook},
+                                                    {"pdf_pages", render::PDFPages}};
   const std::string type = text::text(result, "type");
   for (const auto& [name, renderer] : kinds) {
     if (type == name) {
@@ -68,9 +66,11 @@ Status runReadFile(cli::Invocation& inv) {
   nlohmann::json payload = basePayload(inv.args[0]);
   payload["offset"] = readOffset;
   payload["limit"] = readLimit;
-  const std::pair<const char*, const std::string*> extractions[] = {
-      {"pages", &readPages}, {"sheet", &readSheet},       {"cell_range", &readRange},
-      {"slides", &readSlides}, {"paragraphs", &readParas}};
+  const std::pair<const char*, const std::string*> extractions[] = {{"pages", &readPages},
+                                                                    {"sheet", &readSheet},
+                                                                    {"cell_range", &readRange},
+                                                                    {"slides", &readSlides},
+                                                                    {"paragraphs", &readParas}};
   for (const auto& [key, value] : extractions) {
     if (!value->empty()) payload[key] = *value;
   }

@@ -8,6 +8,7 @@
 #include "config/channel.h"
 #include "config/config.h"
 #include "render/render.h"
+#include "text/fields.h"
 #include "text/strings.h"
 
 namespace vx::cmd {
@@ -27,7 +28,8 @@ Status rootPreRun(cli::Invocation& inv) {
   if (taskID.empty()) taskID = getEnv("VX_TASK_ID");
   if (taskID.empty()) {
     inv.io.err.write(
-        "error [MISSING_TASK_ID]: --task-id or VX_TASK_ID is required (use your session ID for proper isolation)\n");
+        "error [MISSING_TASK_ID]: --task-id or VX_TASK_ID is required (use your session ID for proper "
+        "isolation)\n");
     exitProcess(3);
   }
   if (spaceRoot.empty()) {
@@ -44,8 +46,10 @@ void buildTree() {
   rootCmd.version = Version;
   rootCmd.persistentPreRun = rootPreRun;
   cli::FlagSet& global = rootCmd.persistentFlags();
-  global.addString("base-url", &baseURL, "", "Tessaly API base URL (default: auto by token prefix + saved app_env)");
-  global.addString("space-root", &spaceRoot, "", "Space root — bare space name or absolute path (or set VX_SPACE_ROOT)");
+  global.addString("base-url", &baseURL, "",
+                   "Tessaly API base URL (default: auto by token prefix + saved app_env)");
+  global.addString("space-root", &spaceRoot, "",
+                   "Space root — bare space name or absolute path (or set VX_SPACE_ROOT)");
   global.addString("task-id", &taskID, "", "Session/task identifier for state isolation (or set VX_TASK_ID)");
   global.addBool("json", &jsonOutput, false, "Output raw JSON response");
 
@@ -76,7 +80,8 @@ void ensureAuth(Streams& io) {
   baseURL = config::EffectiveBaseURL(explicitBase, token);
   const config::TokenAuth auth = config::AuthFromToken(token);
   api = std::make_unique<client::Client>(
-      client::ClientConfig{baseURL, auth.nuvoToken, "", auth.appKey, client::userAgent(Version), jsonOutput}, io);
+      client::ClientConfig{baseURL, auth.nuvoToken, "", auth.appKey, client::userAgent(Version), jsonOutput},
+      io);
 }
 
 std::string apiPath(const std::string& relative) { return config::APIRelativePath(baseURL, relative); }
@@ -91,9 +96,13 @@ void failRequest(Streams& io, const Error& error) {
   exitProcess(1);
 }
 
-Status notImplemented(cli::Invocation& inv) {
-  inv.io.err.write("error: not implemented\n");
-  exitProcess(1);
+nlohmann::json postTool(Streams& io, const std::string& endpoint, const nlohmann::json& payload) {
+  auto answer = api->Post(apiPath(endpoint), payload);
+  if (!answer) failRequest(io, answer.error());
+  if (!*answer) exitProcess(0);
+  nlohmann::json& result = **answer;
+  if (!text::isTrue(result, "success")) fail(io, result);
+  return std::move(result);
 }
 
 Status noPreRun(cli::Invocation&) { return {}; }

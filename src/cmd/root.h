@@ -42,8 +42,10 @@ std::string apiPath(const std::string& relative);
 // Reports an error returned by the client ("<message>\n" on stderr) and ends with status 1.
 [[noreturn]] void failRequest(Streams& io, const Error& error);
 
-// The run step of a command whose behaviour is not built yet.
-Status notImplemented(cli::Invocation& inv);
+// Posts `payload` to `endpoint` and returns the successful result. Ends the process on what every
+// tool command shares: a client error (its message, status 1), no result (--json pass-through or a
+// null answer, status 0), and a result whose `success` is not true (the error block, status 1).
+nlohmann::json postTool(Streams& io, const std::string& endpoint, const nlohmann::json& payload);
 
 // Registration of every command group; each lives in its own file.
 void addReadCommands(cli::Command& root);

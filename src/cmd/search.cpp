@@ -41,11 +41,7 @@ Status runSearch(cli::Invocation& inv) {
       {"offset", searchOffset}};
   if (!searchGlob.empty()) payload["file_glob"] = searchGlob;
 
-  auto answer = api->Post(apiPath("tools/search/files"), payload);
-  if (!answer) failRequest(inv.io, answer.error());
-  if (!*answer) exitProcess(0);
-  const nlohmann::json& result = **answer;
-  if (!text::isTrue(result, "success")) fail(inv.io, result);
+  const nlohmann::json result = postTool(inv.io, "tools/search/files", payload);
   render::Hints(inv.io.err, result);
   render::Warning(inv.io.err, result);
 

@@ -75,11 +75,7 @@ Status runWriteFile(cli::Invocation& inv) {
   if (writeTemporary) payload["temporary"] = true;
   if (writeMtimeSet) payload["expected_mtime"] = writeMtime;
 
-  auto answer = api->Post(apiPath("tools/write/file"), payload);
-  if (!answer) failRequest(inv.io, answer.error());
-  if (!*answer) exitProcess(0);
-  const nlohmann::json& result = **answer;
-  if (!text::isTrue(result, "success")) fail(inv.io, result);
+  const nlohmann::json result = postTool(inv.io, "tools/write/file", payload);
   render::Warning(inv.io.err, result);
   render::Lint(inv.io.err, result);
 

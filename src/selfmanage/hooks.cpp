@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "base/atomic_file.h"
 #include "selfmanage/paths.h"
 #include "text/strings.h"
 
@@ -30,8 +31,6 @@ using ojson = nlohmann::ordered_json;
 constexpr std::string_view kPluginPlaceholder = "${CLAUDE_PLUGIN_ROOT}/hooks/run-hook.cmd";
 // What marks an entry as vx's own on a later run.
 constexpr std::string_view kHookScriptName = "run-hook.cmd";
-// Symbolic links followed before giving up, as the kernel does.
-constexpr int kMaxLinkHops = 40;
 
 struct InnerHook {
   std::string Type;
@@ -264,70 +263,12 @@ Result<ojson> readSettings(const std::string& path) {
   return doc;
 }
 
-// The file that `path` finally names: replacing the end of a chain of links instead of the link
-// keeps a settings file that the user keeps elsewhere on purpose (a dotfiles folder).
-Result<std::string> finalTarget(const std::string& path) {
-  std::string p = path;
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink(p.c_str(), buf, sizeof buf - 1);
-    if (n < 0) return std::unexpected(osError("readlink", p, errno));
-    std::string next(buf, static_cast<size_t>(n));
-    p = next.starts_with('/') ? next : joinPath({dirOf(p), next});
-  }
-  return std::unexpected(osError("open", path, ELOOP));
-}
-
-int writeAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    content.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
-}
-
-// Writes `content` to a temporary file beside `path` and renames it over `path`, so the agent
-// never sees a half-written settings file and a full disk leaves the old one intact.
-Status replaceFile(const std::string& path, std::string_view content) {
-  auto target = finalTarget(path);
-  if (!target) return std::unexpected(target.error());
-
-  mode_t mode = 0;
-  if (struct stat st{}; ::stat(target->c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0644 & ~mask;
-  }
-
-  const std::string dir = dirOf(*target);
-  std::string temp = joinPath({dir, "." + baseOf(*target) + ".tmp-XXXXXX"});
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return std::unexpected(osError("open", temp, errno));
-  auto abandon = [&](std::string_view op, int err) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    return std::unexpected(osError(op, temp, err));
-  };
-  if (int err = writeAll(fd, content); err != 0) return abandon("write", err);
-  if (::fchmod(fd, mode) != 0) return abandon("chmod", errno);
-  if (::fsync(fd) != 0) return abandon("sync", errno);
-  int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return abandon("close", errno);
-  if (::rename(temp.c_str(), target->c_str()) != 0) {
-    int err = errno;
-    ::unlink(temp.c_str());
-    return std::unexpected(osError("rename", temp + " " + *target, err));
-  }
-  return {};
+// Keeps the mode of the file it replaces; a new file gets 0644 minus the umask.
+mode_t settingsMode(const std::string& path) {
+  if (struct stat st{}; ::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0644 & ~mask;
 }
 
 }  // namespace
@@ -357,7 +298,8 @@ Result<std::string> registerClaudeHooks(const std::string& settingsPath, const s
   const std::string encoded = out.dump(2, ' ', false, ojson::error_handler_t::replace) + "\n";
 
   if (auto made = mkdirAll(dirOf(settingsPath), 0755); !made) return std::unexpected(made.error());
-  if (auto written = replaceFile(settingsPath, encoded); !written) return std::unexpected(written.error());
+  if (auto written = replaceFileAtomically(settingsPath, encoded, settingsMode(settingsPath)); !written)
+    return std::unexpected(written.error());
   return fmt::format("vx: registered hooks → {}", settingsPath);
 }
 

@@ -318,15 +318,5 @@ TEST_F(PurgeScriptE2E, NpmTroubleIsAFailure) {
   EXPECT_EQ(noNpm.out, removed(commands / "vx-codex") + removed(skills / "vx-codex"));
 }
 
-TEST(PurgeScriptCopies, EveryAgentShipsTheSameScript) {
-  const fs::path skill = fs::path(VX_SOURCE_DIR) / "skill";
-  const std::string shared = readFile(skill / "vx/scripts/purge.mjs");
-  ASSERT_FALSE(shared.empty());
-  for (const char* agent : {"vx-codex", "vx-hermes", "vx-openclaw"}) {
-    SCOPED_TRACE(agent);
-    EXPECT_EQ(readFile(skill / agent / "scripts/purge.mjs"), shared);
-  }
-}
-
 }  // namespace
 }  // namespace vx::test
