@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "lines.h"
 #include "similarity.h"
 
 namespace dev::replace {
@@ -15,20 +16,6 @@ namespace {
 // than a suggestion is worth.
 constexpr size_t kMaxSuggestBytes = 1 << 20;
 constexpr double kMinLikeness = 0.5;
-
-std::vector<std::string_view> splitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
 
 std::string joinLines(const std::vector<std::string_view>& lines, size_t from, size_t count) {
   std::string out;

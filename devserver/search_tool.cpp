@@ -14,6 +14,7 @@
 #include "fields.h"
 #include "files.h"
 #include "glob.h"
+#include "lines.h"
 #include "paths.h"
 #include "walk.h"
 
@@ -128,20 +129,6 @@ class Scan {
   void countSearched() { ++searched_; }
 
  private:
-  static std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string_view::npos) end = text.size();
-      std::string_view line = text.substr(start, end - start);
-      if (line.ends_with('\r')) line.remove_suffix(1);
-      lines.push_back(line);
-      start = end + 1;
-    }
-    return lines;
-  }
-
   // Written without offset + maxResults, which a caller could make overflow.
   bool onPage() const { return total_ >= req_.offset && total_ - req_.offset < req_.maxResults; }
 

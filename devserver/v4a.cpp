@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "lines.h"
 #include "paths.h"
 #include "staging.h"
 
@@ -33,20 +34,6 @@ std::string_view trim(std::string_view s) {
   s = trimRight(s);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   return s;
-}
-
-std::vector<std::string_view> splitPatchLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
 }
 
 bool isOperationHeader(std::string_view line) { return line.starts_with("*** ") && line != kEndOfFile; }
@@ -268,7 +255,7 @@ std::vector<std::string> splitFileLines(std::string_view content) {
 }  // namespace
 
 std::expected<std::vector<FileOp>, std::string> parsePatch(std::string_view text) {
-  const std::vector<std::string_view> lines = splitPatchLines(text);
+  const std::vector<std::string_view> lines = splitLines(text);
   size_t first = 0, last = lines.size();
   while (first < last && trim(lines[first]).empty()) ++first;
   while (last > first && trim(lines[last - 1]).empty()) --last;
