@@ -148,7 +148,8 @@ Status runUpload(cli::Invocation& inv) {
     onProgress = [&progress](int64_t sent, int64_t total) { progress.update(sent, total); };
   auto answer =
       api->Upload(apiPath("tools/upload/batch"), formFields(files), localPaths, fileNames, onProgress);
-  progress.erase();
+  // A passed-through answer is already printed, and the line went once the body was out.
+  if (!jsonOutput || !answer) progress.erase();
   if (!answer) failUpload(io, answer.error().message);
   if (!*answer) return {};
 

@@ -216,7 +216,7 @@ std::string absoluteClean(const std::string& arg, const std::string& cwd) {
 
 Result<std::string> currentFolder() {
   std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
-  if (!cwd) return std::unexpected(osError("getwd", ".", errno));
+  if (!cwd) return fail(fmt::format("getwd: {}", std::strerror(errno)));
   return std::string(cwd.get());
 }
 
