@@ -15,10 +15,19 @@ namespace vx::client {
 
 namespace {
 
-// Quotes and backslashes in form names are escaped with a backslash.
+// Quotes and backslashes in form names are escaped with a backslash. A line break would end the
+// part's header early, so CR and LF are percent-encoded, as browsers send them.
 std::string escapeQuotes(const std::string& s) {
   std::string out;
   for (char c : s) {
+    if (c == '\r') {
+      out += "%0D";
+      continue;
+    }
+    if (c == '\n') {
+      out += "%0A";
+      continue;
+    }
     if (c == '"' || c == '\\') out += '\\';
     out += c;
   }
