@@ -104,4 +104,24 @@ Answer Client::decodeResponse(net::Response& response) {
   return std::optional<ToolResult>(std::move(result));
 }
 
+std::string userAgent(const std::string& version) {
+#if defined(_WIN32)
+  constexpr const char* kOS = "windows";
+#elif defined(__APPLE__)
+  constexpr const char* kOS = "darwin";
+#else
+  constexpr const char* kOS = "linux";
+#endif
+#if defined(__x86_64__) || defined(_M_X64)
+  constexpr const char* kArch = "amd64";
+#elif defined(__aarch64__) || defined(_M_ARM64)
+  constexpr const char* kArch = "arm64";
+#elif defined(__i386__)
+  constexpr const char* kArch = "386";
+#else
+  constexpr const char* kArch = "unknown";
+#endif
+  return "vx-cli/" + version + " (" + kOS + "/" + kArch + ")";
+}
+
 }  // namespace vx::client
