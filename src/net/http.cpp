@@ -115,7 +115,12 @@ std::pair<Exchange, std::optional<Failure>> sendHop(const Request& request, cons
       detail = fmt::format("{} \"{}\": {}", methodOp(hop.method), hop.url, detail);
     return std::pair{std::move(ex), std::optional<Failure>{Failure{kind, std::move(detail)}}};
   };
-  if (!parseUrl(hop.url)) return failure(FailureKind::Build, "invalid URL");
+  auto parts = parseUrl(hop.url);
+  if (!parts) return failure(FailureKind::Build, "invalid URL");
+  // Any other scheme libcurl speaks (gopher, dict, telnet, ftp, file...) would let a hostile
+  // Location send bytes of its choosing to any host and port.
+  if (parts->scheme != "http" && parts->scheme != "https")
+    return failure(FailureKind::Send, fmt::format("unsupported protocol scheme \"{}\"", parts->scheme));
   for (const auto& [name, value] : request.headers) {
     if (!validHeaderValue(value))
       return failure(FailureKind::Build, "invalid header field value for " + canonicalHeaderKey(name));
@@ -150,6 +155,7 @@ std::pair<Exchange, std::optional<Failure>> sendHop(const Request& request, cons
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);

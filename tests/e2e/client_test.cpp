@@ -3,6 +3,11 @@
 #include <chrono>
 #include <thread>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "vx_fixture.h"
@@ -155,6 +160,52 @@ TEST_F(ClientE2E, RedirectLoopStops) {
   EXPECT_EQ(r.status, 2) << r;
   EXPECT_TRUE(r.err.ends_with("stopped after 10 redirects\n")) << r;
   EXPECT_EQ(server.requests().size(), 11u);
+}
+
+// A listening socket on loopback that only tells whether anyone connected to it.
+class ConnectTrap {
+ public:
+  ConnectTrap() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    EXPECT_EQ(::listen(fd_, 8), 0);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~ConnectTrap() { ::close(fd_); }
+  int port() const { return port_; }
+  // A finished connect waits in the backlog, so a poll without waiting sees it.
+  bool contacted() const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+  }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+// Only http and https are ever spoken: with gopher or dict a hostile answer could make vx send
+// bytes of its choosing to any host and port.
+TEST_F(ClientE2E, OtherSchemesAreNeverRequested) {
+  for (const std::string scheme : {"gopher", "dict", "telnet", "ftp"}) {
+    SCOPED_TRACE(scheme);
+    ConnectTrap trap;
+    const std::string target = scheme + "://127.0.0.1:" + std::to_string(trap.port()) + "/x";
+    server.on("POST", "/api/v1/tools/read/file", Reply{307, "", "text/plain", {{"Location", target}}});
+    RunResult redirected = readDoc();
+    EXPECT_EQ(redirected.status, 2) << redirected;
+    EXPECT_EQ(redirected.err,
+              "error [NETWORK]: Post \"" + target + "\": unsupported protocol scheme \"" + scheme + "\"\n");
+    RunResult direct =
+        readDoc({.env = {{"VX_BASE_URL", scheme + "://127.0.0.1:" + std::to_string(trap.port())}}});
+    EXPECT_EQ(direct.status, 2) << direct;
+    EXPECT_TRUE(direct.err.ends_with("unsupported protocol scheme \"" + scheme + "\"\n")) << direct;
+    EXPECT_FALSE(trap.contacted());
+  }
 }
 
 // A fake `node` that records its arguments proves the updater was started, detached.

@@ -136,6 +136,16 @@ TEST_F(LoginE2E, UnreachableCandidate) {
   EXPECT_FALSE(fs::exists(credentials));
 }
 
+TEST_F(LoginE2E, SessionCheckNeverFollowsOtherSchemes) {
+  const std::string target = "gopher://127.0.0.1:1/x";
+  server.on("GET", kSession, Reply{302, "", "text/plain", {{"Location", target}}});
+  RunResult r = run({"login", "app-token-1", "--base-url", server.url()});
+  EXPECT_EQ(r.status, 3) << r;
+  EXPECT_EQ(firstLine(r.err), allFailed("prod: session check failed: Get \"" + target +
+                                        "\": unsupported protocol scheme \"gopher\""));
+  EXPECT_FALSE(fs::exists(credentials));
+}
+
 TEST_F(LoginE2E, BlankTokenSendsNothing) {
   RunResult r = run({"login", "   "});
   EXPECT_EQ(r.status, 3) << r;
