@@ -3,11 +3,13 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "base/fs.h"
 
 namespace vx {
 
@@ -15,16 +17,6 @@ namespace {
 
 // Symbolic links followed before giving up, as the kernel does.
 constexpr int kMaxLinkHops = 40;
-
-Error osError(std::string_view op, const std::string& path, int err) {
-  return Error{std::string(op) + " " + path + ": " + std::strerror(err)};
-}
-
-std::string dirOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // 0, or the errno of the write that failed.
 int writeAll(int fd, std::string_view content) {
@@ -59,8 +51,7 @@ Status replaceFileAtomically(const std::string& path, std::string_view content, 
   auto target = finalTarget(path);
   if (!target) return std::unexpected(target.error());
   const std::string dir = dirOf(*target);
-  const std::string name =
-      target->substr(target->rfind('/') == std::string::npos ? 0 : target->rfind('/') + 1);
+  const std::string name = std::filesystem::path(*target).filename().string();
   std::string temp = dir + "/." + name + ".tmp-XXXXXX";
   // mkostemp creates the file exclusively, readable by the owner only until the chmod below.
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);

@@ -10,6 +10,7 @@ struct ExitRequest {
   int status;
 };
 
+// Ends the process with `status` once the stack has unwound to main. Never returns.
 [[noreturn]] inline void exitProcess(int status) { throw ExitRequest{status}; }
 
 }  // namespace vx

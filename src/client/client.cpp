@@ -8,6 +8,7 @@
 #include "base/exit.h"
 #include "client/decode.h"
 #include "client/multipart.h"
+#include "client/updater.h"
 
 namespace vx::client {
 

@@ -57,9 +57,6 @@ class Client {
   Streams& io_;
 };
 
-// Starts the installed updater, detached, when `refresh` is exactly "1". Silent on every path.
-void maybeSpawnUpdater(const std::string& refresh);
-
 // "vx-cli/<version> (<os>/<arch>)" with the platform's short names.
 std::string userAgent(const std::string& version);
 

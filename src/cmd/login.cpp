@@ -8,10 +8,10 @@
 
 #include "base/env.h"
 #include "cmd/root.h"
-#include "config/config.h"
 #include "config/credentials.h"
 #include "config/defaults.h"
-#include "config/login.h"
+#include "config/environment.h"
+#include "config/session_check.h"
 #include "text/strings.h"
 
 namespace vx::cmd {

@@ -6,7 +6,8 @@
 #include "base/env.h"
 #include "base/exit.h"
 #include "config/channel.h"
-#include "config/config.h"
+#include "config/credentials.h"
+#include "config/environment.h"
 #include "render/render.h"
 #include "text/fields.h"
 #include "text/strings.h"
@@ -69,7 +70,8 @@ void buildTree() {
 }  // namespace
 
 void ensureAuth(Streams& io) {
-  const std::string token = config::LoadActiveToken();
+  // An unreadable credentials file counts as no credentials: the sign-in hint is the way out.
+  const std::string token = config::LoadActiveToken().value_or(std::nullopt).value_or("");
   if (token.empty()) {
     io.err.write("error [NOT_AUTHENTICATED]: credentials not configured.\n");
     io.err.write(config::AuthNotConfiguredHint(config::DetectInvocationChannel()) + "\n");
@@ -80,11 +82,11 @@ void ensureAuth(Streams& io) {
   baseURL = config::EffectiveBaseURL(explicitBase, token);
   const config::TokenAuth auth = config::AuthFromToken(token);
   api = std::make_unique<client::Client>(
-      client::ClientConfig{baseURL, auth.nuvoToken, "", auth.appKey, client::userAgent(Version), jsonOutput},
+      client::ClientConfig{baseURL, auth.NuvoToken, "", auth.AppKey, client::userAgent(Version), jsonOutput},
       io);
 }
 
-std::string apiPath(const std::string& relative) { return config::APIRelativePath(baseURL, relative); }
+std::string apiPath(const std::string& relative) { return config::APIRelativePath(relative); }
 
 void fail(Streams& io, const nlohmann::json& result) {
   render::Error(io.err, result);

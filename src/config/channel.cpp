@@ -1,11 +1,11 @@
 // Invocation channel detection and the per-channel names and hints.
 #include "config/channel.h"
 
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 
 #include "base/env.h"
-#include "config/config.h"
+#include "base/fs.h"
+#include "config/credentials.h"
 #include "text/strings.h"
 
 namespace vx::config {
@@ -19,8 +19,7 @@ std::string lastPathElement(const std::string& path) {
   return at == std::string::npos ? path : path.substr(at + 1);
 }
 
-}  // namespace
-
+// The command name users of channel `ch` type; "vx" for "cc" and for no channel.
 std::string CommandNameForChannel(const std::string& ch) {
   if (ch == "codex") return "vx-codex";
   if (ch == "hermes") return "vx-hermes";
@@ -28,6 +27,7 @@ std::string CommandNameForChannel(const std::string& ch) {
   return "vx";
 }
 
+// The channel an alias names (trimmed, any letter case); empty for anything else.
 std::string parseInvocationChannel(const std::string& raw) {
   std::string v = text::toLower(text::trim(raw));
   if (v == "cc" || v == "claude" || v == "claudecode" || v == "claude-code") return "cc";
@@ -37,15 +37,23 @@ std::string parseInvocationChannel(const std::string& raw) {
   return "";
 }
 
+// The agent channel file, kept beside the credentials file.
+Result<std::string> AgentChannelFile() {
+  auto credentials = CredentialsFile();
+  if (!credentials) return credentials;
+  return (std::filesystem::path(*credentials).parent_path() / "agent").string();
+}
+
+// The channel the installer recorded; empty when the file is missing, unreadable or names none.
 std::string loadInstalledAgentChannel() {
   auto path = AgentChannelFile();
   if (!path) return "";
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return "";
-  std::ostringstream content;
-  content << in.rdbuf();
-  return parseInvocationChannel(content.str());
+  auto content = readFileIfExists(*path);
+  if (!content || !*content) return "";
+  return parseInvocationChannel(**content);
 }
+
+}  // namespace
 
 std::string DetectInvocationChannel() {
   if (std::string ch = parseInvocationChannel(getEnv("VX_AGENT")); !ch.empty()) return ch;
@@ -73,9 +81,11 @@ std::string AuthNotConfiguredHint(const std::string& ch) {
            "不要让用户执行命令行登录。";
   }
   if (ch == "codex" || ch == "hermes" || ch == "openclaw") {
-    return "  请尝试安装或更新 @lumo/vx-cli-" + ch + "，然后执行: " + CommandNameForChannel(ch) + " login <token>";
+    return "  请尝试安装或更新 @lumo/vx-cli-" + ch + "，然后执行: " + CommandNameForChannel(ch) +
+           " login <token>";
   }
-  return "  如果你是在 Nuvo 中使用 Space 连接器，请打开设置页，在「第三方插件」里的 Space 卡片点击「安装/更新授权」按钮，"
+  return "  如果你是在 Nuvo 中使用 Space 连接器，请打开设置页，在「第三方插件」里的 Space "
+         "卡片点击「安装/更新授权」按钮，"
          "然后重试。仅本地手动使用 vx CLI 时才执行: vx login <token>";
 }
 

@@ -5,12 +5,16 @@
 
 namespace vx::config {
 
-std::string CommandNameForChannel(const std::string& ch);
+// The agent host that runs vx: "cc", "codex", "hermes" or "openclaw", from VX_AGENT (an alias),
+// else the hosts' own variables, else the agent channel file beside the credentials file.
+// Empty when nothing names one; a missing or unreadable file names none.
 std::string DetectInvocationChannel();
-std::string parseInvocationChannel(const std::string& raw);
-std::string loadInstalledAgentChannel();
+
+// The two-space indented line that tells the user of channel `ch` how to sign in.
 std::string AuthNotConfiguredHint(const std::string& ch);
+
 // The name vx shows in help, usage and version output; `argv0` is the path it was invoked as.
+// Without VX_AGENT, a known command name as the file name of `argv0` wins; else the channel's.
 std::string invocationCommandName(const std::string& argv0);
 
 }  // namespace vx::config

@@ -1,30 +1,62 @@
-// The credentials writer.
+// The credentials file: its lookups and its writer.
 #include "config/credentials.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <fmt/format.h>
 
 #include "base/atomic_file.h"
-#include "config/config.h"
+#include "base/env.h"
+#include "base/fs.h"
+#include "base/home.h"
 #include "text/strings.h"
 
 namespace vx::config {
 
 namespace fs = std::filesystem;
+using text::toLower;
+using text::trim;
 
 namespace {
 
-Error osError(std::string_view op, const std::string& path, int err) {
-  return Error{fmt::format("{} {}: {}", op, path, std::strerror(err))};
+// The trimmed value of the first of `names` that is set and not blank; empty when none is.
+std::string loadEnvAny(std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    if (std::string v = trim(getEnv(name)); !v.empty()) return v;
+  }
+  return "";
+}
+
+std::string loadNuvoSpaceEnv() { return toLower(loadEnvAny({"nuvo_space_env", "NUVO_SPACE_ENV"})); }
+
+std::string LoadNuvoSpaceToken() { return loadEnvAny({"nuvo_space_token", "NUVO_SPACE_TOKEN"}); }
+
+// The credentials file's content; nullopt when there is no file.
+Result<std::optional<std::string>> readCredentials() {
+  auto path = CredentialsFile();
+  if (!path) return std::unexpected(path.error());
+  return readFileIfExists(*path);
+}
+
+// The value of `key` in the file's `content`: the rest of the first line that starts with
+// "<key>=", trimmed; empty when no line does. The content is trimmed as a whole first, so only
+// the first line may be indented.
+std::string loadCredential(std::string_view content, std::string_view key) {
+  const std::string prefix = std::string(key) + "=";
+  for (const std::string& line : text::split(trim(content), '\n')) {
+    if (text::startsWith(line, prefix)) return trim(std::string_view(line).substr(prefix.size()));
+  }
+  return "";
+}
+
+// The environment the file's `content` names: app_env, else appenv, in lower case.
+std::string loadCredentialAppEnv(std::string_view content) {
+  if (std::string env = toLower(loadCredential(content, "app_env")); !env.empty()) return env;
+  return toLower(loadCredential(content, "appenv"));
 }
 
 // Creates `dir` and its missing parents. Only folders made here are set to 0700: a folder that
@@ -52,14 +84,43 @@ Status createPrivateFolder(const fs::path& dir) {
 
 }  // namespace
 
+Result<std::string> CredentialsFile() {
+  auto home = HomeDir();
+  if (!home) return std::unexpected(home.error());
+  return (fs::path(*home) / ".config" / "vx" / "credentials").string();
+}
+
+Result<std::optional<std::string>> LoadActiveToken() {
+  // The platform's token counts only while the platform names the environment too.
+  if (std::string token = LoadNuvoSpaceToken(); !token.empty() && !loadNuvoSpaceEnv().empty()) return token;
+  auto content = readCredentials();
+  if (!content) return std::unexpected(content.error());
+  // Tokens in the file count only when the file also names an environment.
+  if (!*content || loadCredentialAppEnv(**content).empty()) return std::nullopt;
+  for (const char* key : {"apptoken", "appkey", "nuvo_token"}) {
+    if (std::string token = loadCredential(**content, key); !token.empty()) return token;
+  }
+  return std::nullopt;
+}
+
+Result<std::optional<std::string>> LoadAppEnv() {
+  if (std::string env = loadNuvoSpaceEnv(); !env.empty()) return env;
+  auto content = readCredentials();
+  if (!content) return std::unexpected(content.error());
+  if (!*content) return std::nullopt;
+  std::string env = loadCredentialAppEnv(**content);
+  if (env.empty()) return std::nullopt;
+  return env;
+}
+
 Status SaveApptokenCredentials(const std::string& apptoken, const std::string& appEnv) {
   auto path = CredentialsFile();
   if (!path) return std::unexpected(path.error());
   const fs::path file(*path);
   if (auto made = createPrivateFolder(file.parent_path()); !made) return made;
 
-  std::string content = "apptoken=" + text::trim(apptoken) + "\n";
-  if (std::string env = text::toLower(text::trim(appEnv)); !env.empty()) content += "app_env=" + env + "\n";
+  std::string content = "apptoken=" + trim(apptoken) + "\n";
+  if (std::string env = toLower(trim(appEnv)); !env.empty()) content += "app_env=" + env + "\n";
 
   // Owner-only even when the file it replaces was readable by others.
   return replaceFileAtomically(file.string(), content, 0600);

@@ -1,11 +1,29 @@
-// The credentials writer: what `login` stores after a successful session check.
+// The credentials file: where it is, the tokens and environment read from it (or from the host
+// platform's variables, which come first), and the writer `login` stores through.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "base/error.h"
 
 namespace vx::config {
+
+// The credentials file: .config/vx/credentials below HomeDir(). Fails with HomeDir's error.
+Result<std::string> CredentialsFile();
+
+// The token every request is signed with, in this order: the platform's nuvo_space_token (or
+// NUVO_SPACE_TOKEN), but only while nuvo_space_env (or NUVO_SPACE_ENV) is set too; else, when
+// the credentials file names an environment (app_env, else appenv), the first non-empty of its
+// apptoken, appkey and nuvo_token. nullopt when none is configured (a missing file included).
+// Fails with the home directory's error or "open|read <path>: <cause>" when the file had to be
+// read and could not be.
+Result<std::optional<std::string>> LoadActiveToken();
+
+// The configured application environment, lower case: the platform's nuvo_space_env (or
+// NUVO_SPACE_ENV), else the file's app_env, else its appenv. nullopt when none is set. Fails as
+// LoadActiveToken does when the file had to be read and could not be.
+Result<std::optional<std::string>> LoadAppEnv();
 
 // Replaces the credentials file with "apptoken=<trimmed `apptoken`>\n", followed by
 // "app_env=<`appEnv` trimmed, lower case>\n" when that is non-empty. Every other line of an

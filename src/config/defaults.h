@@ -5,6 +5,8 @@
 
 namespace vx::config {
 
+// The default base URLs (native ones without a path, gateway ones ending in "/gw/space"), the
+// production gateway API host (an environment marker only) and the gateway key prefix.
 struct Defaults {
   std::string_view prodNativeURL;
   std::string_view testNativeURL;
@@ -15,7 +17,8 @@ struct Defaults {
   std::string_view gatewayKeyPrefix;
 };
 
-// Defined in defaults.cpp, which each client executable compiles with its own endpoint set.
+// The endpoint set of this executable. Defined in defaults.cpp, which each client executable
+// compiles with its own values.
 const Defaults& defaults();
 
 }  // namespace vx::config

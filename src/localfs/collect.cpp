@@ -35,11 +35,6 @@ constexpr std::array<std::string_view, 27> skipPatterns = {
     ".ruff_cache", "vendor", "target", "build",   ".gradle", "bin",           "obj",
     "dist",        ".next",  ".nuxt",  ".output", "out",     "coverage"};
 
-// "<op> <path>: <cause>", as the other file errors of the program read.
-Error osError(std::string_view op, std::string_view path, int err) {
-  return Error{fmt::format("{} {}: {}", op, path, std::strerror(err))};
-}
-
 // Appends one element to a space path: backslashes become slashes, slashes at both ends go,
 // and an element left empty or "." adds nothing. Splitting the cleaned element at "/" and
 // joining the pieces with "/" would give it back unchanged, so it is appended whole.
@@ -216,7 +211,7 @@ std::string absoluteClean(const std::string& arg, const std::string& cwd) {
 
 Result<std::string> currentFolder() {
   std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
-  if (!cwd) return fail(fmt::format("getwd: {}", std::strerror(errno)));
+  if (!cwd) return std::unexpected(wrapError("getwd", Error{std::strerror(errno)}));
   return std::string(cwd.get());
 }
 

@@ -9,12 +9,15 @@
 
 namespace vx::localfs {
 
+// One file to upload.
 struct File {
   std::string LocalPath;  // absolute, native form; read from here when sent
   std::string RelPath;    // path inside the space, "/"-joined
   int64_t Size = 0;
 };
 
+// What an upload sends: its files in argument order (each folder's depth first, entries in byte
+// order of their names), and how many files the skip rule left out.
 struct Plan {
   std::vector<File> files;
   int64_t skipped = 0;
@@ -23,7 +26,13 @@ struct Plan {
 // Expands `paths` (command-line arguments, in order) below `destDir`. On error no partial plan
 // is returned: "invalid path %s: %w", "cannot access %s: %w" or "walk %s: %w".
 Result<Plan> Collect(const std::vector<std::string>& paths, const std::string& destDir);
+
+// `destDir` and `elems` joined by "/" as one space path: slashes and backslashes around each
+// piece go, backslashes inside it become "/", and a piece left empty or "." adds nothing.
 std::string joinSpacePath(const std::string& destDir, const std::vector<std::string>& elems);
+
+// True for an entry name never collected: a name starting with "." or one of the tool and build
+// folder names (node_modules, build, vendor, …).
 bool isSkipped(const std::string& name);
 
 }  // namespace vx::localfs

@@ -1,27 +1,24 @@
 // Registering vx's hooks in an agent's JSON settings file.
 #include "selfmanage/hooks.h"
 
-#include <cerrno>
-#include <climits>
-#include <fstream>
+#include <filesystem>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "base/atomic_file.h"
-#include "selfmanage/paths.h"
+#include "base/fs.h"
 #include "text/strings.h"
 
 namespace vx::selfmanage {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -87,11 +84,9 @@ std::optional<HookEntry> decodeHookEntry(const ojson& value) {
 // The template's hooks map; nullopt when the file is missing, unreadable, not JSON, does not fit
 // the records, or has no `hooks`.
 std::optional<HooksMap> readTemplate(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream content;
-  content << in.rdbuf();
-  ojson doc = ojson::parse(content.str(), nullptr, false);
+  auto content = readFileIfExists(path);
+  if (!content || !*content) return std::nullopt;
+  ojson doc = ojson::parse(**content, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
   auto hooks = doc.find("hooks");
   if (hooks == doc.end() || !hooks->is_object()) return std::nullopt;
@@ -191,16 +186,15 @@ bool isOwnEntry(const ojson& entry) {
 }
 
 // The current hooks with vx's old entries taken out and `fresh` appended to each of its events.
-Result<ojson> mergeHooks(const std::string& settingsPath, const ojson& current, const HooksMap& fresh) {
+// The error says what in `current` stands in the way.
+Result<ojson> mergeHooks(const ojson& current, const HooksMap& fresh) {
   std::map<std::string, ojson> events;
   if (!current.is_null()) {
-    if (!current.is_object()) return fail(fmt::format("parse {}: \"hooks\" is not an object", settingsPath));
+    if (!current.is_object()) return fail("\"hooks\" is not an object");
     for (const auto& [event, list] : current.items()) {
       if (!list.is_array() && !list.is_null()) {
         // Not ours to interpret: carried through, unless vx would have to add to it.
-        if (fresh.contains(event)) {
-          return fail(fmt::format("parse {}: hooks event \"{}\" is not a list", settingsPath, event));
-        }
+        if (fresh.contains(event)) return fail(fmt::format("hooks event \"{}\" is not a list", event));
         events[event] = list;
         continue;
       }
@@ -225,41 +219,30 @@ Result<ojson> mergeHooks(const std::string& settingsPath, const ojson& current, 
   return out;
 }
 
-// The settings document; a missing file is an empty one. A file that is there but cannot be
-// read is an error: writing over it would lose the user's settings.
-Result<ojson> readSettings(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    // ENOTDIR: a folder on the way is a file, so there is no settings file either.
-    if (errno == ENOENT || errno == ENOTDIR) return ojson::object();
-    return std::unexpected(osError("open", path, errno));
-  }
-  std::string content;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      return std::unexpected(osError("read", path, err));
-    }
-    if (n == 0) break;
-    content.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-
+// The settings document held in `content`; JSON null is an empty one. The error is the cause
+// alone.
+Result<ojson> parseSettings(const std::string& content) {
   ojson doc;
   try {
     doc = ojson::parse(content);
   } catch (const ojson::exception& e) {
-    return fail(fmt::format("parse {}: {}", path, e.what()));
+    return fail(e.what());
   }
   if (doc.is_null()) return ojson::object();
   if (!doc.is_object()) {
-    return fail(
-        fmt::format("parse {}: json: cannot unmarshal {} into a settings object", path, doc.type_name()));
+    return fail(fmt::format("json: cannot unmarshal {} into a settings object", doc.type_name()));
   }
+  return doc;
+}
+
+// The settings document; a missing file is an empty one. A file that is there but cannot be
+// read is an error: writing over it would lose the user's settings.
+Result<ojson> readSettings(const std::string& path) {
+  auto content = readFileIfExists(path);
+  if (!content) return std::unexpected(content.error());
+  if (!*content) return ojson::object();
+  auto doc = parseSettings(**content);
+  if (!doc) return std::unexpected(wrapError("parse " + path, doc.error()));
   return doc;
 }
 
@@ -274,9 +257,10 @@ mode_t settingsMode(const std::string& path) {
 }  // namespace
 
 Result<std::string> registerClaudeHooks(const std::string& settingsPath, const std::string& sharedSkillDir) {
-  const std::string hookCmd = joinPath({sharedSkillDir, "hooks", "run-hook.cmd"});
+  const fs::path hooksDir = fs::path(sharedSkillDir) / "hooks";
+  const std::string hookCmd = cleanPath(hooksDir / "run-hook.cmd");
   HooksMap fresh;
-  if (auto tmpl = readTemplate(joinPath({sharedSkillDir, "hooks", "hooks.json"})); tmpl && !tmpl->empty()) {
+  if (auto tmpl = readTemplate(cleanPath(hooksDir / "hooks.json")); tmpl && !tmpl->empty()) {
     fresh = rewriteTemplate(std::move(*tmpl), hookCmd);
   } else {
     fresh = builtInEntries(hookCmd);
@@ -286,8 +270,8 @@ Result<std::string> registerClaudeHooks(const std::string& settingsPath, const s
   if (!doc) return std::unexpected(doc.error());
   const ojson noHooks;
   auto current = doc->find("hooks");
-  auto hooks = mergeHooks(settingsPath, current == doc->end() ? noHooks : *current, fresh);
-  if (!hooks) return std::unexpected(hooks.error());
+  auto hooks = mergeHooks(current == doc->end() ? noHooks : *current, fresh);
+  if (!hooks) return std::unexpected(wrapError("parse " + settingsPath, hooks.error()));
 
   std::map<std::string, ojson> sorted;
   for (auto& [key, value] : doc->items()) sorted[key] = std::move(value);
@@ -297,7 +281,7 @@ Result<std::string> registerClaudeHooks(const std::string& settingsPath, const s
   // Invalid UTF-8 can only come from the skill folder's path; write it as U+FFFD rather than fail.
   const std::string encoded = out.dump(2, ' ', false, ojson::error_handler_t::replace) + "\n";
 
-  if (auto made = mkdirAll(dirOf(settingsPath), 0755); !made) return std::unexpected(made.error());
+  if (auto made = mkdirAll(cleanPath(dirOf(settingsPath)), 0755); !made) return std::unexpected(made.error());
   if (auto written = replaceFileAtomically(settingsPath, encoded, settingsMode(settingsPath)); !written)
     return std::unexpected(written.error());
   return fmt::format("vx: registered hooks → {}", settingsPath);

@@ -9,9 +9,10 @@
 
 namespace vx::selfmanage {
 
-// The full uninstall: runs the removal script with no aliases.
+// The full uninstall: runs the removal script with no aliases, below HomeDir(). Fails with
+// HomeDir's error or as runPurgeScript does.
 Status Purge();
-// Runs the removal script with `args` (agent aliases, passed on unchanged).
+// Runs the removal script with `args` (agent aliases, passed on unchanged); fails as Purge does.
 Status PurgeAgents(const std::vector<std::string>& args);
 
 // Finds purge.mjs for `args`, checks that node is on PATH and runs the script with `args`, its

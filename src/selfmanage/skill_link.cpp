@@ -2,6 +2,7 @@
 #include "selfmanage/skill_link.h"
 
 #include <cerrno>
+#include <filesystem>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,24 +10,22 @@
 #include <fmt/format.h>
 
 #include "base/env.h"
+#include "base/fs.h"
+#include "base/home.h"
 #include "selfmanage/hooks.h"
-#include "selfmanage/paths.h"
 
 namespace vx::selfmanage {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-// The platform's own home lookup, not config::HomeDir's chain: the link must point where the
-// installer of this user put the skill.
+// The platform's own home lookup, not HomeDir's chain: the link must point where the installer
+// of this user put the skill.
 Result<std::string> userHomeDir() {
   std::string home = getEnv("HOME");
   if (home.empty()) return fail("$HOME is not defined");
   return home;
-}
-
-bool isDirectory(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -35,7 +34,7 @@ Result<std::string> SymlinkSkill(const std::string& targetDir) {
   auto home = userHomeDir();
   if (!home) return std::unexpected(wrapError("get home directory", home.error()));
 
-  const std::string sourceDir = joinPath({*home, ".agents", "skills", "vx"});
+  const std::string sourceDir = skillDir(*home, "vx");
   struct stat st {};
   // Only absence stops us here; any other trouble shows up when the link is used.
   if (::stat(sourceDir.c_str(), &st) != 0 && errno == ENOENT) {
@@ -49,7 +48,7 @@ Result<std::string> SymlinkSkill(const std::string& targetDir) {
     return std::unexpected(wrapError("create target directory", made.error()));
   }
 
-  const std::string symlinkPath = joinPath({targetDir, "vx"});
+  const std::string symlinkPath = cleanPath(fs::path(targetDir) / "vx");
   if (::lstat(symlinkPath.c_str(), &st) == 0) {
     if (!S_ISLNK(st.st_mode)) return fail(fmt::format("{} exists and is not a symlink", symlinkPath));
     if (::unlink(symlinkPath.c_str()) != 0) {
@@ -75,15 +74,16 @@ Result<std::string> SymlinkSkill(const std::string& targetDir) {
 std::string inferClaudeSettingsPath(const std::string& targetDir, const std::string& home) {
   auto abs = absPath(targetDir);
   if (!abs) return "";
+  // Clean and absolute, so every parent below is too.
   std::string dir = *abs;
   for (;;) {
-    if (baseOf(dir) == ".claude") return joinPath({dir, "settings.json"});
+    if (baseOf(dir) == ".claude") return (fs::path(dir) / "settings.json").string();
     std::string parent = dirOf(dir);
-    if (parent == dir) return joinPath({home, ".claude", "settings.json"});
+    if (parent == dir) return cleanPath(fs::path(home) / ".claude" / "settings.json");
     // Beside each folder on the way up, never below the target: a .claude inside the target
     // belongs to a project nested there, not to the target.
-    if (std::string candidate = joinPath({parent, ".claude"}); isDirectory(candidate)) {
-      return joinPath({candidate, "settings.json"});
+    if (fs::path candidate = fs::path(parent) / ".claude"; isDirectory(candidate.string())) {
+      return (candidate / "settings.json").string();
     }
     dir = parent;
   }

@@ -1,4 +1,5 @@
-// The credentials writer: content, owner-only permissions, and replacing the file whole.
+// The credentials file: token and environment lookups; the writer's content, owner-only
+// permissions, and replacing the file whole.
 #include "config/credentials.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include "config_home.h"
 #include "run_vx.h"
 #include "scoped_env.h"
 
@@ -20,6 +22,70 @@ namespace fs = std::filesystem;
 using test::readFile;
 using test::ScopedEnv;
 using test::TempDir;
+
+using LoadCredentials = ConfigHome;
+
+// The active token as text: "<none>" when none is configured, "error: …" when the lookup failed.
+std::string activeToken() {
+  auto token = LoadActiveToken();
+  if (!token) return "error: " + token.error().message;
+  return token->value_or("<none>");
+}
+
+TEST_F(LoadCredentials, ActiveTokenFromCredentialsFile) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"NoEnvironmentNoToken", "apptoken=a\n", "<none>"},
+      {"BlankAppEnvFallsBackToAppenv", "app_env=\nappenv=test\napptoken=a\n", "a"},
+      {"ApptokenBeatsAppkey", "app_env=prod\nappkey=k\napptoken=a\n", "a"},
+      {"BlankApptokenUsesAppkey", "app_env=prod\napptoken=\nappkey=k\n", "k"},
+      {"BothBlankUseNuvoToken", "app_env=prod\napptoken=\nappkey=\nnuvo_token=n\n", "n"},
+      {"AllBlank", "app_env=prod\napptoken=\nappkey= \nnuvo_token=\n", "<none>"},
+      {"WindowsLineEnds", "apptoken=a \r\napp_env=prod\r\n", "a"},
+      {"IndentedFirstLineCounts", "  apptoken=a\napp_env=prod\n", "a"},
+      {"IndentedLaterLineIgnored", "app_env=prod\n  apptoken=a\n", "<none>"},
+      {"UpperCaseKeyIgnored", "app_env=prod\nAPPTOKEN=a\n", "<none>"},
+      {"FirstOfTwoWins", "app_env=prod\napptoken=first\napptoken=second\n", "first"},
+      {"ValueKeepsEqualsAndQuotes", "app_env=prod\napptoken=\"a=b\"\n", "\"a=b\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    credentials(c.file);
+    EXPECT_EQ(activeToken(), c.want);
+  }
+}
+
+TEST_F(LoadCredentials, PlatformTokenNeedsPlatformEnvironment) {
+  credentials("apptoken=file\napp_env=prod\n");
+  env.set("nuvo_space_token", "platform");
+  EXPECT_EQ(activeToken(), "file");
+  env.set("NUVO_SPACE_ENV", "Test");
+  EXPECT_EQ(activeToken(), "platform");
+  EXPECT_EQ(LoadAppEnv().value(), "test");
+}
+
+// A missing file configures nothing; one that is there but cannot be read is an error, which
+// is not the same thing, unless the platform's token makes reading it unnecessary.
+TEST_F(LoadCredentials, UnreadableFileIsAnErrorNotAbsence) {
+  EXPECT_EQ(activeToken(), "<none>");
+  EXPECT_EQ(LoadAppEnv().value(), std::nullopt);
+
+  const fs::path file = home.path() / ".config" / "vx" / "credentials";
+  fs::create_directories(file);
+  const std::string unreadable = "read " + file.string() + ": Is a directory";
+  EXPECT_EQ(activeToken(), "error: " + unreadable);
+  ASSERT_FALSE(LoadAppEnv());
+  EXPECT_EQ(LoadAppEnv().error().message, unreadable);
+
+  env.set("nuvo_space_token", "platform");
+  env.set("nuvo_space_env", "prod");
+  EXPECT_EQ(activeToken(), "platform");
+  EXPECT_EQ(LoadAppEnv().value(), "prod");
+}
 
 fs::perms modeOf(const fs::path& p) { return fs::status(p).permissions() & fs::perms::mask; }
 

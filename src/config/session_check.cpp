@@ -1,5 +1,5 @@
 // The session check of `login` and the messages of a failed one.
-#include "config/login.h"
+#include "config/session_check.h"
 
 #include <chrono>
 #include <initializer_list>
@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "config/config.h"
+#include "config/environment.h"
 #include "net/http.h"
 #include "text/fields.h"
 #include "text/strings.h"
@@ -105,12 +105,6 @@ Result<Envelope> decodeEnvelope(std::string_view raw) {
                   text::text(inner, "message")};
 }
 
-std::string withoutTrailingSlashes(std::string_view s) {
-  std::string out = text::trim(s);
-  while (!out.empty() && out.back() == '/') out.pop_back();
-  return out;
-}
-
 }  // namespace
 
 bool looksLikeHTML(std::string_view s) {
@@ -135,10 +129,10 @@ std::string parseLoginError(int status, std::string_view raw) {
 }
 
 Status probeSession(const std::string& base, const std::string& headerName, const std::string& headerValue) {
-  const std::string root = withoutTrailingSlashes(base);
+  const std::string root = trimBaseURL(base);
   const std::string token = text::trim(headerValue);
   if (root.empty() || token.empty()) return fail("base URL and token are required");
-  const std::string url = root + APIRelativePath(root, "cli/session");
+  const std::string url = root + APIRelativePath("cli/session");
 
   net::Request request;
   request.method = "GET";
@@ -149,7 +143,9 @@ Status probeSession(const std::string& base, const std::string& headerName, cons
   request.timeout = kSessionTimeout;
   auto [response, failure] = net::send(request);
   if (failure) {
-    if (failure->kind == net::FailureKind::Send) return fail("session check failed: " + failure->message);
+    if (failure->kind == net::FailureKind::Send) {
+      return std::unexpected(wrapError("session check failed", Error{failure->message}));
+    }
     return fail(failure->message);
   }
 

@@ -1,5 +1,5 @@
 // The session check's messages, and the probe's transport-level failures and token handling.
-#include "config/login.h"
+#include "config/session_check.h"
 
 #include <string>
 #include <thread>

@@ -28,9 +28,9 @@ std::string parseLoginError(int status, std::string_view raw);
 // True when `s`, trimmed, starts with "<!doctype" or "<html" in any letter case.
 bool looksLikeHTML(std::string_view s);
 
-// The session check of a gateway key, sent as Nuvo-Token.
+// The session check of a gateway key, sent as Nuvo-Token; fails as probeSession does.
 Status ValidateNuvoGateway(const std::string& baseURL, const std::string& token);
-// The session check of an app token, sent as Apptoken.
+// The session check of an app token, sent as APPTOKEN; fails as probeSession does.
 Status ExchangeApptokenLogin(const std::string& baseURL, const std::string& apptoken);
 
 }  // namespace vx::config

@@ -1,0 +1,43 @@
+// Local file-system helpers: lexical path forms, folder checks and creation, whole-file reads.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+#include "base/error.h"
+
+namespace vx {
+
+// `path` cleaned lexically: repeated "/" and "." elements go, ".." removes the element before
+// it (at the root it is dropped), a trailing "/" goes, and an empty result becomes ".".
+std::string cleanPath(const std::filesystem::path& path);
+
+// Everything before the last element of `path`, as written: "/" for an element at the root,
+// "." when `path` has no folder part. A trailing "/" makes the text before it the answer.
+std::string dirOf(const std::string& path);
+
+// The last element of `path` once trailing "/"s are dropped: "." for empty text, "/" for the root.
+std::string baseOf(std::string_view path);
+
+// `path` made absolute against the current folder and cleaned; links are not resolved. Fails
+// only when the current folder cannot be found ("getwd .: <cause>").
+Result<std::string> absPath(const std::string& path);
+
+// True when `path` names a folder, links followed; false when it does not or cannot be examined.
+bool isDirectory(const std::string& path);
+
+// Creates `path` and its missing parents with `mode` (before the umask). A folder already there
+// is fine; anything else in the way fails with "mkdir <that path>: Not a directory", and a
+// failed creation with "mkdir <path>: <cause>".
+Status mkdirAll(const std::string& path, mode_t mode);
+
+// The whole content of the file at `path`; nullopt when there is nothing there (also when a
+// folder on the way is a file). Fails with "open <path>: <cause>" or "read <path>: <cause>"
+// when the file is there but cannot be read.
+Result<std::optional<std::string>> readFileIfExists(const std::string& path);
+
+}  // namespace vx

@@ -1,0 +1,38 @@
+// The home directory and the skill folder layout.
+#include "base/home.h"
+
+#include <filesystem>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "base/env.h"
+#include "base/fs.h"
+
+namespace vx {
+
+namespace {
+
+std::string accountHome() {
+  struct passwd* pw = ::getpwuid(::getuid());
+  return pw && pw->pw_dir ? std::string(pw->pw_dir) : std::string();
+}
+
+}  // namespace
+
+Result<std::string> HomeDir() {
+  if (std::string profile = getEnv("USERPROFILE"); !profile.empty()) return profile;
+  if (std::string home = accountHome(); !home.empty()) return home;
+  if (std::string home = getEnv("HOME"); !home.empty()) return home;
+  return fail("$HOME is not defined");
+}
+
+std::string skillsRoot(const std::string& home) {
+  return cleanPath(std::filesystem::path(home) / ".agents" / "skills");
+}
+
+std::string skillDir(const std::string& home, std::string_view name) {
+  return cleanPath(std::filesystem::path(home) / ".agents" / "skills" / name);
+}
+
+}  // namespace vx

@@ -1,0 +1,21 @@
+// The user's home directory and the skill folders the installer puts under it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace vx {
+
+// The home directory of every file vx keeps or starts: USERPROFILE when set, else the account
+// record's home, else HOME. Fails with "$HOME is not defined" when all three are empty.
+Result<std::string> HomeDir();
+
+// `home`/.agents/skills, cleaned: the folder holding every installed skill folder.
+std::string skillsRoot(const std::string& home);
+
+// `home`/.agents/skills/`name`, cleaned: the installed skill folder `name` ("vx", "vx-codex", …).
+std::string skillDir(const std::string& home, std::string_view name);
+
+}  // namespace vx
