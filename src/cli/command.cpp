@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "cli/strconv.h"
+#include "text/format.h"
 
 namespace vx::cli {
 
@@ -84,7 +85,7 @@ std::string flagUsages(const Command& command, const std::vector<const Flag*>& f
     }
     if (!valueName.empty()) line.head += " " + valueName;
     if (!defaultIsZero(*f)) {
-      help += f->kind == FlagKind::String ? fmt::format(" (default {})", quote(f->defaultText))
+      help += f->kind == FlagKind::String ? fmt::format(" (default {})", text::quote(f->defaultText))
                                           : fmt::format(" (default {})", f->defaultText);
     }
     line.help = help;
@@ -103,35 +104,31 @@ std::string flagUsages(const Command& command, const std::vector<const Flag*>& f
   return out;
 }
 
+// Stores a parsed flag value into its bound storage, or hands the parse error on.
+template <typename T>
+Status store(Result<T> parsed, T* target) {
+  if (!parsed) return std::unexpected(parsed.error());
+  *target = *parsed;
+  return {};
+}
+
 }  // namespace
 
 // ---- Flags ----
 
-std::optional<std::string> Flag::set(std::string_view value) {
+Status Flag::set(std::string_view value) {
   switch (kind) {
     case FlagKind::String:
       *stringTarget = std::string(value);
-      return std::nullopt;
-    case FlagKind::Int: {
-      auto parsed = parseInt(value);
-      if (auto* error = std::get_if<std::string>(&parsed)) return *error;
-      *intTarget = std::get<int64_t>(parsed);
-      return std::nullopt;
-    }
-    case FlagKind::Bool: {
-      auto parsed = parseBool(value);
-      if (auto* error = std::get_if<std::string>(&parsed)) return *error;
-      *boolTarget = std::get<bool>(parsed);
-      return std::nullopt;
-    }
-    case FlagKind::Double: {
-      auto parsed = parseFloat(value);
-      if (auto* error = std::get_if<std::string>(&parsed)) return *error;
-      *doubleTarget = std::get<double>(parsed);
-      return std::nullopt;
-    }
+      return {};
+    case FlagKind::Int:
+      return store(parseInt(value), intTarget);
+    case FlagKind::Bool:
+      return store(parseBool(value), boolTarget);
+    case FlagKind::Double:
+      return store(parseFloat(value), doubleTarget);
   }
-  return std::nullopt;
+  return {};
 }
 
 void Flag::reset() {
@@ -175,7 +172,7 @@ Flag& FlagSet::addDouble(std::string name, double* target, double def, std::stri
   auto f = std::make_unique<Flag>();
   f->name = std::move(name), f->shorthand = shorthand, f->kind = FlagKind::Double, f->help = std::move(help);
   f->doubleTarget = target ? target : &f->ownDouble;
-  f->defaultText = formatFloat(def);
+  f->defaultText = text::formatDouble(def);
   return add(std::move(f));
 }
 
@@ -205,45 +202,37 @@ const Flag* FlagSet::findShorthand(char c) const {
 // ---- Argument rules ----
 
 ArgRule exactArgs(int n) {
-  return [n](const Command&, const std::vector<std::string>& args) -> std::optional<std::string> {
-    if (static_cast<int>(args.size()) == n) return std::nullopt;
-    return fmt::format("accepts {} arg(s), received {}", n, args.size());
+  return [n](const Command&, const std::vector<std::string>& args) -> Status {
+    if (static_cast<int>(args.size()) == n) return {};
+    return fail(fmt::format("accepts {} arg(s), received {}", n, args.size()));
   };
 }
 
 ArgRule minimumArgs(int n) {
-  return [n](const Command&, const std::vector<std::string>& args) -> std::optional<std::string> {
-    if (static_cast<int>(args.size()) >= n) return std::nullopt;
-    return fmt::format("requires at least {} arg(s), only received {}", n, args.size());
-  };
-}
-
-ArgRule maximumArgs(int n) {
-  return [n](const Command&, const std::vector<std::string>& args) -> std::optional<std::string> {
-    if (static_cast<int>(args.size()) <= n) return std::nullopt;
-    return fmt::format("accepts at most {} arg(s), received {}", n, args.size());
+  return [n](const Command&, const std::vector<std::string>& args) -> Status {
+    if (static_cast<int>(args.size()) >= n) return {};
+    return fail(fmt::format("requires at least {} arg(s), only received {}", n, args.size()));
   };
 }
 
 ArgRule rangeArgs(int min, int max) {
-  return [min, max](const Command&, const std::vector<std::string>& args) -> std::optional<std::string> {
+  return [min, max](const Command&, const std::vector<std::string>& args) -> Status {
     const int n = static_cast<int>(args.size());
-    if (n >= min && n <= max) return std::nullopt;
-    return fmt::format("accepts between {} and {} arg(s), received {}", min, max, n);
+    if (n >= min && n <= max) return {};
+    return fail(fmt::format("accepts between {} and {} arg(s), received {}", min, max, n));
   };
 }
 
 ArgRule noArgs() {
-  return [](const Command& command, const std::vector<std::string>& args) -> std::optional<std::string> {
-    if (args.empty()) return std::nullopt;
-    return fmt::format("unknown command {} for {}", quote(args[0]), quote(command.commandPath()));
+  return [](const Command& command, const std::vector<std::string>& args) -> Status {
+    if (args.empty()) return {};
+    return fail(
+        fmt::format("unknown command {} for {}", text::quote(args[0]), text::quote(command.commandPath())));
   };
 }
 
 ArgRule arbitraryArgs() {
-  return [](const Command&, const std::vector<std::string>&) -> std::optional<std::string> {
-    return std::nullopt;
-  };
+  return [](const Command&, const std::vector<std::string>&) -> Status { return {}; };
 }
 
 // ---- Commands ----

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,25 +23,35 @@ struct Invocation {
   Streams& io;
 };
 
+// A pre-run or run step. An error it returns is printed with the command's usage and handed
+// back by execute().
 using Step = std::function<Status(Invocation&)>;
 
-// Checks the positional arguments; an error message means the rule is broken.
-using ArgRule = std::function<std::optional<std::string>(const Command&, const std::vector<std::string>&)>;
+// Checks the positional arguments of a command before any step runs; the error says how the
+// rule is broken.
+using ArgRule = std::function<Status(const Command&, const std::vector<std::string>&)>;
 
-ArgRule exactArgs(int n);             // "accepts %d arg(s), received %d"
-ArgRule minimumArgs(int n);           // "requires at least %d arg(s), only received %d"
-ArgRule maximumArgs(int n);           // "accepts at most %d arg(s), received %d"
-ArgRule rangeArgs(int min, int max);  // "accepts between %d and %d arg(s), received %d"
-ArgRule noArgs();                     // "unknown command %q for %q" (first argument, command path)
-ArgRule arbitraryArgs();              // anything goes
+// Exactly `n` arguments; else "accepts 1 arg(s), received 2".
+ArgRule exactArgs(int n);
+// At least `n` arguments; else "requires at least 1 arg(s), only received 0".
+ArgRule minimumArgs(int n);
+// Between `min` and `max` arguments; else "accepts between 1 and 2 arg(s), received 3".
+ArgRule rangeArgs(int min, int max);
+// No argument at all; else `unknown command "x" for "vx logout"` (the first argument and the
+// command path, both quoted).
+ArgRule noArgs();
+// Any arguments; never fails.
+ArgRule arbitraryArgs();
 
+// The type of a flag's value; a boolean flag needs no value on the command line.
 enum class FlagKind { String, Int, Bool, Double };
 
+// One flag: its names, help, bound storage and whether the current parse gave it.
 struct Flag {
-  std::string name;
-  char shorthand = 0;
+  std::string name;    // the long form, without "--"
+  char shorthand = 0;  // the one-letter form, or 0 for none
   FlagKind kind = FlagKind::String;
-  std::string help;
+  std::string help;  // a name in back quotes names the value in help ("--file `path`")
   // Bound storage; exactly one is set, matching `kind`. A flag added with a null target is
   // bound to the matching `own...` member below.
   std::string* stringTarget = nullptr;
@@ -58,12 +67,13 @@ struct Flag {
   double ownDouble = 0;
 
   // Parses `value` into the bound storage (without touching `changed`). The error is the
-  // parser's cause, e.g. `strconv.ParseInt: parsing "x": invalid syntax`.
-  std::optional<std::string> set(std::string_view value);
+  // parser's cause, e.g. `strconv.ParseInt: parsing "x": invalid syntax`; storage is then unchanged.
+  Status set(std::string_view value);
   // Puts the default back into the bound storage and clears `changed`.
   void reset();
 };
 
+// The flags one command defines, either its local ones or the persistent ones it passes down.
 class FlagSet {
  public:
   // Each adder stores `def` into `target` at once, so the bound variable holds its default
@@ -74,10 +84,13 @@ class FlagSet {
   Flag& addBool(std::string name, bool* target, bool def, std::string help, char shorthand = 0);
   Flag& addDouble(std::string name, double* target, double def, std::string help, char shorthand = 0);
 
+  // The flag of this set with the long name `name`, or null.
   Flag* find(std::string_view name);
   const Flag* find(std::string_view name) const;
+  // The flag of this set with the short form `c`, or null (always null for 0).
   Flag* findShorthand(char c);
   const Flag* findShorthand(char c) const;
+  // Every flag of this set, in the order added.
   const std::vector<std::unique_ptr<Flag>>& all() const { return flags_; }
 
  private:
@@ -85,6 +98,8 @@ class FlagSet {
   std::vector<std::unique_ptr<Flag>> flags_;
 };
 
+// One command of the tree: its texts, argument rule, steps, flags and subcommands. Not
+// copyable: the tree links commands by address.
 class Command {
  public:
   Command();
@@ -92,17 +107,18 @@ class Command {
   Command& operator=(const Command&) = delete;
   ~Command();
 
-  std::string use;  // usage line: the first word is the command's name
-  std::string shortHelp;
-  std::string longHelp;
-  std::string version;  // on the root only: enables --version / -v
-  bool hidden = false;
+  std::string use;                     // usage line: the first word is the command's name
+  std::string shortHelp;               // one line, shown in command lists
+  std::string longHelp;                // shown by --help; shortHelp stands in when empty
+  std::string version;                 // on the root only: enables --version / -v
+  bool hidden = false;                 // left out of help, suggestions and completion, but still runs
   bool disableFlagsInUseLine = false;  // leave " [flags]" off the usage line
   ArgRule args;           // unset: any arguments (but unknown subcommand words under a group are errors)
   Step persistentPreRun;  // inherited: only the nearest one up the tree runs
-  Step preRun;
-  Step run;  // unset: the command prints its help
+  Step preRun;            // runs after the persistent pre-run, before `run`
+  Step run;               // unset: the command prints its help
 
+  // The first word of `use`.
   std::string name() const;
   // Names from the root down, joined by spaces ("vx read file").
   std::string commandPath() const;
@@ -117,19 +133,26 @@ class Command {
   void addCommand(Command& child);
   // Adds `child` below this command and keeps it alive as long as this command.
   Command& addOwnedCommand(std::unique_ptr<Command> child);
+  // The subcommands in the order added.
   const std::vector<Command*>& commands() const { return children_; }
   // The subcommands sorted by name, as help and completion list them.
   std::vector<Command*> sortedCommands() const;
+  // The subcommand named `name`, or null.
   Command* findCommand(std::string_view name) const;
+  // The command this one was added to, or null for the root.
   Command* parent() const { return parent_; }
+  // The top of the tree this command belongs to.
   const Command& root() const;
 
+  // True when the command has a run step.
   bool runnable() const { return static_cast<bool>(run); }
   // Shown in help, suggestions and completion: not hidden, not the help command, and either
   // runnable or holding such subcommands.
   bool isAvailable() const;
+  // True when at least one subcommand isAvailable().
   bool hasAvailableSubCommands() const;
 
+  // The flags of this command alone; persistent ones also apply to every command below it.
   FlagSet& flags() { return local_; }
   FlagSet& persistentFlags() { return persistent_; }
   const FlagSet& flags() const { return local_; }
@@ -141,9 +164,10 @@ class Command {
   // Persistent flags of the ancestors, nearest first, minus the names this command defines
   // itself ("Global Flags:"). Sorted by name.
   std::vector<const Flag*> inheritedFlags() const;
-  // The flag named `name` that applies to this command: its own first, then inherited.
+  // The flag named `name` that applies to this command: its own first, then inherited; null if none.
   Flag* lookupFlag(std::string_view name);
   const Flag* lookupFlag(std::string_view name) const;
+  // The flag with the short form `c` that applies to this command, by the same order; null if none.
   Flag* lookupShorthand(char c);
   // The help text shown for `flag` ("help for read" for the built-in help flag).
   std::string flagHelp(const Flag& flag) const;

@@ -1,9 +1,14 @@
 // Running a command line: finding the command, parsing its flags, and calling its steps in order.
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "cli/command.h"
 #include "cli/execute_internal.h"
-#include "cli/strconv.h"
+#include "text/format.h"
+#include "text/strings.h"
 
 namespace vx::cli {
 
@@ -38,91 +43,124 @@ bool takesNextArg(Command& command, std::string_view word) {
   return false;
 }
 
+// Case-insensitive (ASCII) edit distance, for command suggestions.
+int editDistance(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  std::vector<int> prev(b.size() + 1), cur(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) prev[j] = static_cast<int>(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    cur[0] = static_cast<int>(i);
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const int cost = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
+      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost});
+    }
+    std::swap(prev, cur);
+  }
+  return prev[b.size()];
+}
+
+// The available subcommands close to `word` (a prefix, or at most two edits away), as the
+// "Did you mean this?" block of the unknown-command message; empty when there are none.
 std::string suggestionsFor(const Command& command, std::string_view word) {
+  const std::string lowerWord = text::toLower(word);
   std::string out;
   for (const Command* c : command.sortedCommands()) {
     if (!c->isAvailable()) continue;
     const std::string name = c->name();
-    std::string lowerName = name, lowerWord(word);
-    for (char& ch : lowerName) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    for (char& ch : lowerWord) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (editDistance(word, name) <= 2 || lowerName.starts_with(lowerWord)) out += "\t" + name + "\n";
+    if (editDistance(word, name) <= 2 || text::toLower(name).starts_with(lowerWord)) {
+      out += "\t" + name + "\n";
+    }
   }
   return out.empty() ? out : "\n\nDid you mean this?\n" + out;
 }
 
-// Applies the flag words in `args` to the flags of `command`; gives the positional arguments
-// or the parse error.
-std::expected<std::vector<std::string>, std::string> parseFlags(Command& command,
-                                                                const std::vector<std::string>& args) {
-  std::vector<std::string> positional;
-  auto apply = [](Flag& flag, std::string_view value) -> std::optional<std::string> {
-    if (auto error = flag.set(value)) {
-      const std::string shown =
-          flag.shorthand ? fmt::format("-{}, --{}", flag.shorthand, flag.name) : "--" + flag.name;
-      return fmt::format("invalid argument {} for {} flag: {}", quote(value), quote(shown), *error);
+// A short flag letter in single quotes, as messages show it. The letter is one byte of the
+// command line and is shown as the code point of that value.
+std::string quoteShorthand(char c) { return text::quoteRune(static_cast<unsigned char>(c)); }
+
+// Sets `flag` from `value` and marks it given; the error names the value and the flag.
+Status applyValue(Flag& flag, std::string_view value) {
+  if (Status set = flag.set(value); !set) {
+    const std::string shown =
+        flag.shorthand ? fmt::format("-{}, --{}", flag.shorthand, flag.name) : "--" + flag.name;
+    return fail(fmt::format("invalid argument {} for {} flag: {}", text::quote(value), text::quote(shown),
+                            set.error().message));
+  }
+  flag.changed = true;
+  return {};
+}
+
+// Applies the long flag word args[i]: "--name", "--name=value", or "--name value", which moves
+// `i` past the value.
+Status parseLongFlag(Command& command, const std::vector<std::string>& args, size_t& i) {
+  const std::string& word = args[i];
+  std::string_view name = std::string_view(word).substr(2);
+  if (name[0] == '-' || name[0] == '=') return fail(fmt::format("bad flag syntax: {}", word));
+  std::optional<std::string_view> value;
+  if (size_t eq = name.find('='); eq != std::string_view::npos) {
+    value = name.substr(eq + 1);
+    name = name.substr(0, eq);
+  }
+  Flag* flag = command.lookupFlag(name);
+  if (!flag) return fail(fmt::format("unknown flag: --{}", name));
+  if (!value) {
+    if (flag->kind == FlagKind::Bool) {
+      // A bare boolean is true; the next word is never its value.
+      value = "true";
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      return fail(fmt::format("flag needs an argument: {}", word));
     }
-    flag.changed = true;
-    return std::nullopt;
-  };
+  }
+  return applyValue(*flag, *value);
+}
+
+// Applies the short flag word args[i], one or more short forms: "-y", "-yx", "-o5", "-o=5", or
+// "-o 5", which moves `i` past the value.
+Status parseShortFlags(Command& command, const std::vector<std::string>& args, size_t& i) {
+  std::string_view shorts = std::string_view(args[i]).substr(1);
+  while (!shorts.empty()) {
+    const char c = shorts[0];
+    Flag* flag = command.lookupShorthand(c);
+    if (!flag) return fail(fmt::format("unknown shorthand flag: {} in -{}", quoteShorthand(c), shorts));
+    std::string_view value;
+    std::string_view rest = shorts.substr(1);
+    if (shorts.size() > 2 && shorts[1] == '=') {
+      value = shorts.substr(2);
+      rest = {};
+    } else if (flag->kind == FlagKind::Bool) {
+      value = "true";
+    } else if (shorts.size() > 1) {
+      value = shorts.substr(1);
+      rest = {};
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      return fail(fmt::format("flag needs an argument: {} in -{}", quoteShorthand(c), shorts));
+    }
+    if (Status applied = applyValue(*flag, value); !applied) return applied;
+    shorts = rest;
+  }
+  return {};
+}
+
+// Applies the flag words in `args` to the flags of `command`; gives the positional arguments
+// or the first parse error. Everything after "--" is positional.
+Result<std::vector<std::string>> parseFlags(Command& command, const std::vector<std::string>& args) {
+  std::vector<std::string> positional;
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& s = args[i];
-    if (s.size() < 2 || s[0] != '-') {
-      positional.push_back(s);
+    const std::string& word = args[i];
+    if (word.size() < 2 || word[0] != '-') {
+      positional.push_back(word);
       continue;
     }
-    if (s == "--") {
+    if (word == "--") {
       positional.insert(positional.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
       break;
     }
-    if (s[1] == '-') {
-      std::string_view name = std::string_view(s).substr(2);
-      if (name[0] == '-' || name[0] == '=') return std::unexpected(fmt::format("bad flag syntax: {}", s));
-      std::optional<std::string_view> value;
-      if (size_t eq = name.find('='); eq != std::string_view::npos) {
-        value = name.substr(eq + 1);
-        name = name.substr(0, eq);
-      }
-      Flag* flag = command.lookupFlag(name);
-      if (!flag) return std::unexpected(fmt::format("unknown flag: --{}", name));
-      if (!value) {
-        if (flag->kind == FlagKind::Bool) {
-          // A bare boolean is true; the next word is never its value.
-          value = "true";
-        } else if (i + 1 < args.size()) {
-          value = args[++i];
-        } else {
-          return std::unexpected(fmt::format("flag needs an argument: {}", s));
-        }
-      }
-      if (auto error = apply(*flag, *value)) return std::unexpected(*error);
-      continue;
-    }
-    // One or more short forms: "-y", "-yx", "-o5", "-o=5", "-o 5".
-    std::string_view shorts = std::string_view(s).substr(1);
-    while (!shorts.empty()) {
-      const char c = shorts[0];
-      Flag* flag = command.lookupShorthand(c);
-      if (!flag)
-        return std::unexpected(fmt::format("unknown shorthand flag: {} in -{}", quoteChar(c), shorts));
-      std::string_view value;
-      std::string_view rest = shorts.substr(1);
-      if (shorts.size() > 2 && shorts[1] == '=') {
-        value = shorts.substr(2);
-        rest = {};
-      } else if (flag->kind == FlagKind::Bool) {
-        value = "true";
-      } else if (shorts.size() > 1) {
-        value = shorts.substr(1);
-        rest = {};
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        return std::unexpected(fmt::format("flag needs an argument: {} in -{}", quoteChar(c), shorts));
-      }
-      if (auto error = apply(*flag, value)) return std::unexpected(*error);
-      shorts = rest;
-    }
+    Status parsed = word[1] == '-' ? parseLongFlag(command, args, i) : parseShortFlags(command, args, i);
+    if (!parsed) return std::unexpected(parsed.error());
   }
   return positional;
 }
@@ -131,6 +169,42 @@ Status failWithUsage(const Command& command, Streams& io, const Error& error) {
   io.err.write("Error: " + error.message + "\n");
   io.err.write(command.usageText() + "\n");
   return std::unexpected(error);
+}
+
+bool boolFlagSet(const Flag* flag) { return flag && flag->kind == FlagKind::Bool && *flag->boolTarget; }
+
+// Prints the help (--help, or a command without a run step) or the version (--version on the
+// root) when the command line asks for it instead of a run; says whether it did.
+bool printedInsteadOfRun(const Command& root, const Command& command, Streams& io) {
+  if (boolFlagSet(command.lookupFlag("help"))) {
+    io.out.write(command.helpText());
+    return true;
+  }
+  if (&command == &root && !root.version.empty() && boolFlagSet(root.lookupFlag("version"))) {
+    const std::string name = root.name();
+    io.out.write((name.empty() ? "" : name + " ") + "version " + root.version + "\n");
+    return true;
+  }
+  if (!command.runnable()) {
+    io.out.write(command.helpText());
+    return true;
+  }
+  return false;
+}
+
+// The nearest persistent pre-run up the tree, the command's own pre-run, then its run; stops
+// at the first error.
+Status runSteps(Invocation& inv) {
+  for (Command* c = &inv.command; c; c = c->parent()) {
+    if (c->persistentPreRun) {
+      if (Status s = c->persistentPreRun(inv); !s) return s;
+      break;
+    }
+  }
+  if (inv.command.preRun) {
+    if (Status s = inv.command.preRun(inv); !s) return s;
+  }
+  return inv.command.run(inv);
 }
 
 }  // namespace
@@ -157,9 +231,9 @@ Target findTarget(Command& root, const std::vector<std::string>& args) {
       descending = false;
       // A group without an argument rule takes no words of its own: this one is a mistyped command.
       if (!target.command->args && !target.command->commands().empty()) {
-        target.unknownCommand =
-            fmt::format("unknown command {} for {}{}", quote(a), quote(target.command->commandPath()),
-                        suggestionsFor(*target.command, a));
+        target.unknownCommand = Error{fmt::format("unknown command {} for {}{}", text::quote(a),
+                                                  text::quote(target.command->commandPath()),
+                                                  suggestionsFor(*target.command, a))};
       }
     }
     target.rest.push_back(a);
@@ -175,46 +249,19 @@ Status execute(Command& root, const std::vector<std::string>& args, Streams& io)
   for (const Flag* f : command.localFlags()) const_cast<Flag*>(f)->reset();
   for (const Flag* f : command.inheritedFlags()) const_cast<Flag*>(f)->reset();
   if (target.unknownCommand) {
-    io.err.write("Error: " + *target.unknownCommand + "\n");
+    io.err.write("Error: " + target.unknownCommand->message + "\n");
     io.err.write(fmt::format("Run '{} --help' for usage.\n", command.commandPath()));
-    return fail(*target.unknownCommand);
+    return std::unexpected(*target.unknownCommand);
   }
 
   auto positional = parseFlags(command, target.rest);
-  if (!positional) return failWithUsage(command, io, Error{positional.error()});
-
-  const Flag* help = command.lookupFlag("help");
-  if (help && help->kind == FlagKind::Bool && *help->boolTarget) {
-    io.out.write(command.helpText());
-    return {};
-  }
-  if (&command == &root && !root.version.empty()) {
-    const Flag* version = root.lookupFlag("version");
-    if (version && version->kind == FlagKind::Bool && *version->boolTarget) {
-      const std::string name = root.name();
-      io.out.write((name.empty() ? "" : name + " ") + "version " + root.version + "\n");
-      return {};
-    }
-  }
-  if (!command.runnable()) {
-    io.out.write(command.helpText());
-    return {};
-  }
+  if (!positional) return failWithUsage(command, io, positional.error());
+  if (printedInsteadOfRun(root, command, io)) return {};
   if (command.args) {
-    if (auto broken = command.args(command, *positional)) return failWithUsage(command, io, Error{*broken});
+    if (Status s = command.args(command, *positional); !s) return failWithUsage(command, io, s.error());
   }
-
   Invocation inv{command, std::move(*positional), io};
-  for (Command* c = &command; c; c = c->parent()) {
-    if (c->persistentPreRun) {
-      if (Status s = c->persistentPreRun(inv); !s) return failWithUsage(command, io, s.error());
-      break;
-    }
-  }
-  if (command.preRun) {
-    if (Status s = command.preRun(inv); !s) return failWithUsage(command, io, s.error());
-  }
-  if (Status s = command.run(inv); !s) return failWithUsage(command, io, s.error());
+  if (Status s = runSteps(inv); !s) return failWithUsage(command, io, s.error());
   return {};
 }
 

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #include <utf8proc.h>
 
-#include "text/display_width.h"
+#include "text/utf8.h"
 
 namespace vx::text {
 
@@ -48,8 +48,10 @@ void appendHex(std::string& out, uint32_t value, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kLowerHex[(value >> shift) & 0xF];
 }
 
-void appendEscaped(std::string& out, char32_t r) {
-  if (r == U'"' || r == U'\\') {
+// Appends `r` as it stands inside `quoteMark` quotes: the quote mark and the backslash escaped,
+// printable code points as they are, the rest as escapes.
+void appendEscaped(std::string& out, char32_t r, char32_t quoteMark) {
+  if (r == quoteMark || r == U'\\') {
     out += '\\';
     out += static_cast<char>(r);
     return;
@@ -184,11 +186,27 @@ std::string quote(std::string_view s) {
       out += "\\x";
       appendHex(out, static_cast<unsigned char>(s[0]), 2);
     } else {
-      appendEscaped(out, d.rune);
+      appendEscaped(out, d.rune, U'"');
     }
     s.remove_prefix(d.size);
   }
   return out + "\"";
+}
+
+std::string quoteRune(char32_t r) {
+  std::string out = "'";
+  appendEscaped(out, r, U'\'');
+  return out + "'";
+}
+
+std::string quoteBackOrDouble(std::string_view s) {
+  for (std::string_view rest = s; !rest.empty();) {
+    const DecodedRune d = decodeRune(rest);
+    const char32_t r = d.rune;
+    if (!d.valid || r == 0xFEFF || r == U'`' || r == 0x7F || (r < U' ' && r != U'\t')) return quote(s);
+    rest.remove_prefix(d.size);
+  }
+  return "`" + std::string(s) + "`";
 }
 
 }  // namespace vx::text

@@ -1,4 +1,4 @@
-// printf-style value helpers with exact rules: %v of values, %.Nf of doubles, %q quoting.
+// printf-style value helpers with exact rules: %v of values, %.Nf of doubles, %q and %#q quoting.
 #pragma once
 
 #include <string>
@@ -22,5 +22,11 @@ std::string formatValue(const nlohmann::json& v);
 // (\a \b \f \n \r \t \v, \xNN for other ASCII controls and for invalid bytes, \uNNNN / \UNNNNNNNN
 // for other non-printable code points); printable Unicode and the ASCII space are kept as is.
 std::string quote(std::string_view s);
+// %q of one code point: single quotes around it, escaped by the rules of quote() with '\''
+// escaped in place of '"' ('x', '\'', '"', '\n', 'é').
+std::string quoteRune(char32_t r);
+// %#q: back quotes around `s` when it can be written so (valid UTF-8 with no back quote, no
+// U+FEFF and no control character but tab), else quote(s).
+std::string quoteBackOrDouble(std::string_view s);
 
 }  // namespace vx::text

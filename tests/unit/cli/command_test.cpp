@@ -410,6 +410,8 @@ TEST_F(CliCommand, UnknownCommand) {
        "Error: unknown command \"nope\" for \"vxt read\"\nRun 'vxt read --help' for usage.\n"},
       {{"say\t\"hi\""},
        "Error: unknown command \"say\\t\\\"hi\\\"\" for \"vxt\"\nRun 'vxt --help' for usage.\n"},
+      // Unassigned code points (U+0378) are escaped like any other non-printable one.
+      {{"\xcd\xb8"}, "Error: unknown command \"\\u0378\" for \"vxt\"\nRun 'vxt --help' for usage.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(join(c.argv));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -327,6 +328,18 @@ TEST_F(CompletionTest, HiddenCommandsAreLeftOut) {
     const std::string script = completionScript(vxt.root, shell, true);
     EXPECT_EQ(script.find("secret"), std::string::npos);
     EXPECT_EQ(script.find("Secret"), std::string::npos);
+  }
+}
+
+TEST_F(CompletionTest, EveryTemplateMarkerIsFilled) {
+  const std::regex marker("![A-Z_]+!");
+  for (Shell shell : {Shell::Bash, Shell::Zsh, Shell::Fish, Shell::PowerShell}) {
+    for (bool descriptions : {true, false}) {
+      SCOPED_TRACE(static_cast<int>(shell) * 2 + descriptions);
+      const std::string script = completionScript(vxt.root, shell, descriptions);
+      std::smatch left;
+      EXPECT_FALSE(std::regex_search(script, left, marker)) << left.str();
+    }
   }
 }
 

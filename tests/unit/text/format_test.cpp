@@ -1,4 +1,4 @@
-// Tests of the %v, %.Nf and %q helpers.
+// Tests of the %v, %.Nf, %q and %#q helpers.
 #include "text/format.h"
 
 #include <cmath>
@@ -118,6 +118,9 @@ TEST(Quote, EscapesWhatIsNotPrintable) {
       // Spaces other than U+0020, format characters, C1 controls, private use and unassigned.
       {"\u00a0\u00ad\u200b\u2028\u0085", R"("\u00a0\u00ad\u200b\u2028\u0085")"},
       {"\ue000\U000E0001\U0010FFFF", R"("\ue000\U000e0001\U0010ffff")"},
+      {"\xc2\xa0\xe2\x80\x8b\xef\xbb\xbf", R"("\u00a0\u200b\ufeff")"},
+      // Unassigned code points are not printable either.
+      {"\xcd\xb8\xe0\xb8\x80", R"("\u0378\u0e00")"},
       // Invalid UTF-8, byte by byte: stray, cut off, overlong, surrogate, above U+10FFFF.
       {"a\xff"
        "b",
@@ -132,6 +135,43 @@ TEST(Quote, EscapesWhatIsNotPrintable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.want);
     EXPECT_EQ(quote(c.in), c.want);
+  }
+}
+
+TEST(Quote, SingleCodePointInSingleQuotes) {
+  struct Case {
+    char32_t in;
+    std::string want;
+  };
+  const Case cases[] = {
+      {U'x', "'x'"},      {U'\'', R"('\'')"},    {U'"', R"('"')"},
+      {U'\\', R"('\\')"}, {U'\n', R"('\n')"},    {0x1B, R"('\x1b')"},
+      {0xE9, "'\u00e9'"}, {0x85, R"('\u0085')"}, {0x378, R"('\u0378')"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(quoteRune(c.in), c.want);
+  }
+}
+
+TEST(Quote, BackQuotesWhenTheTextAllows) {
+  struct Case {
+    std::string in;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"foo bar", "`foo bar`"},
+      {"", "``"},
+      {"tab\there \u4e2d", "`tab\there \u4e2d`"},
+      {"a`b", R"("a`b")"},
+      {"a\nb", R"("a\nb")"},
+      {"\x7f", R"("\x7f")"},
+      {"\ufeffx", R"("\ufeffx")"},
+      {"\xff", R"("\xff")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(quoteBackOrDouble(c.in), c.want);
   }
 }
 

@@ -4,7 +4,8 @@
 #include "cli/command.h"
 #include "cli/completion.h"
 #include "cli/execute_internal.h"
-#include "cli/strconv.h"
+#include "text/format.h"
+#include "text/strings.h"
 
 namespace vx::cli {
 
@@ -13,7 +14,7 @@ namespace {
 struct ShellInfo {
   Shell shell;
   const char* name;
-  const char* longHelp;  // {0} is the root's name
+  const char* longHelp;  // !NAME! stands for the root's name
 };
 
 constexpr ShellInfo kShells[] = {
@@ -21,17 +22,17 @@ constexpr ShellInfo kShells[] = {
 
 To load completions in your current shell session:
 
-	source <({0} completion bash)
+	source <(!NAME! completion bash)
 
 To load completions for every new session, execute once:
 
 #### Linux:
 
-	{0} completion bash > /etc/bash_completion.d/{0}
+	!NAME! completion bash > /etc/bash_completion.d/!NAME!
 
 #### macOS:
 
-	{0} completion bash > $(brew --prefix)/etc/bash_completion.d/{0}
+	!NAME! completion bash > $(brew --prefix)/etc/bash_completion.d/!NAME!
 
 You will need to start a new shell for this setup to take effect.
 )"},
@@ -44,17 +45,17 @@ to enable it.  You can execute the following once:
 
 To load completions in your current shell session:
 
-	source <({0} completion zsh)
+	source <(!NAME! completion zsh)
 
 To load completions for every new session, execute once:
 
 #### Linux:
 
-	{0} completion zsh > "${{fpath[1]}}/_{0}"
+	!NAME! completion zsh > "${fpath[1]}/_!NAME!"
 
 #### macOS:
 
-	{0} completion zsh > $(brew --prefix)/share/zsh/site-functions/_{0}
+	!NAME! completion zsh > $(brew --prefix)/share/zsh/site-functions/_!NAME!
 
 You will need to start a new shell for this setup to take effect.
 )"},
@@ -62,11 +63,11 @@ You will need to start a new shell for this setup to take effect.
 
 To load completions in your current shell session:
 
-	{0} completion fish | source
+	!NAME! completion fish | source
 
 To load completions for every new session, execute once:
 
-	{0} completion fish > ~/.config/fish/completions/{0}.fish
+	!NAME! completion fish > ~/.config/fish/completions/!NAME!.fish
 
 You will need to start a new shell for this setup to take effect.
 )"},
@@ -74,7 +75,7 @@ You will need to start a new shell for this setup to take effect.
 
 To load completions in your current shell session:
 
-	{0} completion powershell | Out-String | Invoke-Expression
+	!NAME! completion powershell | Out-String | Invoke-Expression
 
 To load completions for every new session, add the output of the above command
 to your powershell profile.
@@ -85,7 +86,7 @@ Status runHelp(Command& root, Invocation& inv) {
   const Target target = findTarget(root, inv.args);
   if (target.unknownCommand) {
     std::string topics;
-    for (const std::string& a : inv.args) topics += (topics.empty() ? "" : " ") + quoteBackOrDouble(a);
+    for (const std::string& a : inv.args) topics += (topics.empty() ? "" : " ") + text::quoteBackOrDouble(a);
     inv.io.err.write("Unknown help topic [" + topics + "]\n");
     inv.io.err.write(root.usageText());
     return {};
@@ -127,8 +128,8 @@ void addDefaultCommands(Command& root) {
     auto sub = std::make_unique<Command>();
     sub->use = info.name;
     sub->shortHelp = fmt::format("Generate the autocompletion script for {}", info.name);
-    sub->dynamicLongHelp_ = [text = info.longHelp](const Command& c) {
-      return fmt::format(fmt::runtime(text), c.root().name());
+    sub->dynamicLongHelp_ = [longHelp = info.longHelp](const Command& c) {
+      return text::replaceAll(longHelp, "!NAME!", c.root().name());
     };
     sub->args = noArgs();
     sub->disableFlagsInUseLine = true;

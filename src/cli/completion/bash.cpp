@@ -1,0 +1,166 @@
+// The bash completion script: a template of the script, with the completion table filled into
+// its `case` statements.
+#include "cli/completion/shells.h"
+#include "cli/completion/table.h"
+#include "text/strings.h"
+
+namespace vx::cli::completion {
+
+namespace {
+
+// !PREFIX! is the helper prefix ("__vx_"), !FUNC! the completion function ("_vx"), !NAME! the
+// quoted program name; each table marker takes one `case` branch per command path.
+constexpr std::string_view kScript = R"(!HEADER!
+
+!PREFIX!subcommands() {
+    case "$1" in
+!SUBCOMMANDS!
+        *) !PREFIX!words='' ;;
+    esac
+}
+
+# Words for the first argument.
+!PREFIX!arg_words() {
+    case "$1" in
+!ARG_WORDS!
+        *) !PREFIX!words='' ;;
+    esac
+}
+
+!PREFIX!flags() {
+    case "$1" in
+!FLAGS!
+        *) !PREFIX!words='' ;;
+    esac
+}
+
+# Flags that take a value; the values of those in !PREFIX!file_words are file names.
+!PREFIX!value_flags() {
+    case "$1" in
+!VALUE_FLAGS!
+        *) !PREFIX!words=''; !PREFIX!file_words='' ;;
+    esac
+}
+
+# Commands whose arguments are file names.
+!PREFIX!file_args() {
+    case "$1" in
+!FILE_ARGS!
+    esac
+    return 1
+}
+
+!PREFIX!has_word() {
+    [[ " $1 " == *" $2 "* ]]
+}
+
+# Completes from the command path reached by the words before the cursor: flag words are
+# skipped with their values, the first word that is not a subcommand is an argument.
+!FUNC!() {
+    local cur="${COMP_WORDS[COMP_CWORD]}"
+    local cmdpath=!NAME! word value_flag='' i nargs=0 dashdash=0
+    local !PREFIX!words !PREFIX!file_words
+    COMPREPLY=()
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word="${COMP_WORDS[i]}"
+        if ((dashdash)); then
+            nargs=$((nargs + 1))
+            continue
+        fi
+        case "$word" in
+            --)
+                dashdash=1 ;;
+            -)
+                nargs=$((nargs + 1)) ;;
+            -*)
+                !PREFIX!value_flags "$cmdpath"
+                if [[ "${COMP_WORDS[i+1]}" == "=" ]]; then
+                    # bash splits "--flag=value" at "=": skip the "=" and the value.
+                    value_flag="$word"
+                    i=$((i + 2))
+                elif [[ "$word" != *=* ]] && !PREFIX!has_word "$!PREFIX!words" "$word"; then
+                    value_flag="$word"
+                    i=$((i + 1))
+                fi ;;
+            *)
+                if ((nargs == 0)); then
+                    !PREFIX!subcommands "$cmdpath"
+                    if !PREFIX!has_word "$!PREFIX!words" "$word"; then
+                        cmdpath="$cmdpath $word"
+                        continue
+                    fi
+                fi
+                nargs=$((nargs + 1)) ;;
+        esac
+    done
+    if ((i > COMP_CWORD)); then
+        # The word under the cursor is the value of $value_flag.
+        !PREFIX!value_flags "$cmdpath"
+        if [[ "$cur" != "=" ]] && !PREFIX!has_word "$!PREFIX!file_words" "$value_flag"; then
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        fi
+        return 0
+    fi
+    if [[ "$cur" == -* ]] && ((!dashdash)); then
+        !PREFIX!flags "$cmdpath"
+        mapfile -t COMPREPLY < <(compgen -W "$!PREFIX!words" -- "$cur")
+        return 0
+    fi
+    if ((nargs == 0 && !dashdash)); then
+        !PREFIX!subcommands "$cmdpath"
+        [[ -n "$!PREFIX!words" ]] || !PREFIX!arg_words "$cmdpath"
+        if [[ -n "$!PREFIX!words" ]]; then
+            mapfile -t COMPREPLY < <(compgen -W "$!PREFIX!words" -- "$cur")
+            return 0
+        fi
+    fi
+    if !PREFIX!file_args "$cmdpath"; then
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    fi
+    return 0
+}
+
+complete -F !FUNC! !NAME!
+)";
+
+// One branch of a `case` on the command path: "        'vx read') __vx_words='file raw' ;;".
+std::string branch(const std::string& path, const std::string& action) {
+  return "        " + shQuote(path) + ") " + action + " ;;\n";
+}
+
+}  // namespace
+
+std::string bashScript(const Command& root) {
+  const std::string name = root.name();
+  const std::string fn = "_" + identifier(name);
+  const std::string p = "_" + fn + "_";
+  auto wordList = [](const std::vector<std::string>& words) { return shQuote(text::join(words, " ")); };
+  std::string subcommands, argWords, flags, valueFlags, fileArgs;
+  for (const CompletionPath& path : completionTable(root)) {
+    if (!path.subcommands.empty()) {
+      subcommands += branch(path.path, p + "words=" + wordList(candidateWords(path.subcommands)));
+    }
+    if (!path.argWords.empty()) {
+      argWords += branch(path.path, p + "words=" + wordList(candidateWords(path.argWords)));
+    }
+    flags += branch(path.path, p + "words=" + wordList(flagWords(path, false, false)));
+    if (const std::vector<std::string> values = flagWords(path, true, false); !values.empty()) {
+      valueFlags += branch(path.path, p + "words=" + wordList(values) + "; " + p +
+                                          "file_words=" + wordList(flagWords(path, true, true)));
+    }
+    if (path.fileArgs) fileArgs += branch(path.path, "return 0");
+  }
+  return fillTemplate(kScript, {{"!HEADER!\n", header("bash", name)},
+                                {"!SUBCOMMANDS!\n", subcommands},
+                                {"!ARG_WORDS!\n", argWords},
+                                {"!FLAGS!\n", flags},
+                                {"!VALUE_FLAGS!\n", valueFlags},
+                                {"!FILE_ARGS!\n", fileArgs},
+                                {"!PREFIX!", p},
+                                {"!FUNC!", fn},
+                                {"!NAME!", shQuote(name)}});
+}
+
+}  // namespace vx::cli::completion

@@ -1,0 +1,69 @@
+// The command tree as the completion scripts see it, and what every script generator shares:
+// quoting for sh-like shells, the script header and the template filler.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/command.h"
+
+namespace vx::cli::completion {
+
+// One flag word of a command: a flag with a short form gives two entries.
+struct CompletionFlag {
+  std::string word;  // "--offset" or "-o"
+  std::string name;  // long name, for fish
+  char shorthand = 0;
+  bool takesValue = false;
+  bool fileValue = false;  // the value is a file name (text flags)
+  std::string help;        // first line of the flag's help
+};
+
+// A word completion offers, and the first line of its help.
+struct Candidate {
+  std::string word;
+  std::string help;
+};
+
+// What can follow one command path: its subcommands, flags and arguments.
+struct CompletionPath {
+  std::string path;  // "vx read file"
+  std::vector<Candidate> subcommands;
+  std::vector<CompletionFlag> flags;  // its own flags, then the inherited ones, sorted by name within each
+  bool fileArgs = false;              // runnable leaf that takes arguments: they complete as files
+  // Words offered for the first argument: the command names, for `help`.
+  std::vector<Candidate> argWords;
+};
+
+// Every command path of the tree under `root` that completion offers (hidden commands left
+// out), parents before children, subcommands by name.
+std::vector<CompletionPath> completionTable(const Command& root);
+
+// `name` with every character but ASCII letters, digits and "_" made "_", for function names.
+std::string identifier(const std::string& name);
+// Single quotes for bash and zsh: a quote inside becomes '\''.
+std::string shQuote(const std::string& s);
+// The words of `candidates`, in order.
+std::vector<std::string> candidateWords(const std::vector<Candidate>& candidates);
+// Every flag word of `path` with its help, in table order.
+std::vector<Candidate> flagCandidates(const CompletionPath& path);
+// The flag words of `path`; only those that take a value, and of those only the ones whose
+// value is a file name, when asked.
+std::vector<std::string> flagWords(const CompletionPath& path, bool valueOnly, bool fileOnly);
+// The comment block every script opens with; it ends with a line break.
+std::string header(std::string_view shell, const std::string& name);
+
+// A marked place in a script template and the text that takes its place. A marker is an
+// upper-case word between exclamation marks ("!PREFIX!"). A table marker stands on a line of its own and
+// includes that line's break, so a table without rows leaves no empty line behind.
+struct Slot {
+  std::string_view marker;
+  std::string text;
+};
+// `script` with each marker replaced by its slot's text, in one pass, so text put in is never
+// searched for markers again.
+std::string fillTemplate(std::string_view script, std::initializer_list<Slot> slots);
+
+}  // namespace vx::cli::completion

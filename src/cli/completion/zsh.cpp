@@ -1,0 +1,186 @@
+// The zsh completion script: a template of the script, with the completion table filled into
+// its `case` statements.
+#include "cli/completion/shells.h"
+#include "cli/completion/table.h"
+#include "text/strings.h"
+
+namespace vx::cli::completion {
+
+namespace {
+
+// !PROGRAM! is the program name, !NAME! the same quoted, !PREFIX! the helper prefix ("__vx_")
+// and !FUNC! the completion function ("_vx"); each table marker takes one `case` branch per
+// command path.
+constexpr std::string_view kScript = R"(#compdef !PROGRAM!
+compdef !FUNC! !NAME!
+
+!HEADER!
+
+!PREFIX!subcommands() {
+    case $1 in
+!SUBCOMMANDS!
+        (*) !PREFIX!list=() ;;
+    esac
+}
+
+# Words for the first argument.
+!PREFIX!arg_words() {
+    case $1 in
+!ARG_WORDS!
+        (*) !PREFIX!list=() ;;
+    esac
+}
+
+!PREFIX!flags() {
+    case $1 in
+!FLAGS!
+        (*) !PREFIX!list=() ;;
+    esac
+}
+
+# Flags that take a value; the values of those in !PREFIX!file_list are file names.
+!PREFIX!value_flags() {
+    case $1 in
+!VALUE_FLAGS!
+        (*) !PREFIX!list=(); !PREFIX!file_list=() ;;
+    esac
+}
+
+# Commands whose arguments are file names.
+!PREFIX!file_args() {
+    case $1 in
+!FILE_ARGS!
+    esac
+    return 1
+}
+
+# Completes from the command path reached by the words before the cursor: flag words are
+# skipped with their values, the first word that is not a subcommand is an argument.
+!FUNC!() {
+    local cmdpath=!NAME! word value_flag='' cur=${words[CURRENT]}
+    local -i i nargs=0 dashdash=0
+    local -a !PREFIX!list !PREFIX!file_list !PREFIX!names
+    for ((i = 2; i < CURRENT; i++)); do
+        word=${words[i]}
+        if ((dashdash)); then
+            nargs+=1
+            continue
+        fi
+        case $word in
+            (--) dashdash=1 ;;
+            (-) nargs+=1 ;;
+            (-*=*) ;;
+            (-*)
+                !PREFIX!value_flags $cmdpath
+                if ((${!PREFIX!list[(Ie)$word]})); then
+                    value_flag=$word
+                    i+=1
+                fi ;;
+            (*)
+                if ((nargs == 0)); then
+                    !PREFIX!subcommands $cmdpath
+                    !PREFIX!names=("${(@)!PREFIX!list%%:*}")
+                    if ((${!PREFIX!names[(Ie)$word]})); then
+                        cmdpath="$cmdpath $word"
+                        continue
+                    fi
+                fi
+                nargs+=1 ;;
+        esac
+    done
+    if ((i > CURRENT)); then
+        # The word under the cursor is the value of $value_flag.
+        !PREFIX!value_flags $cmdpath
+        if ((${!PREFIX!file_list[(Ie)$value_flag]})); then
+            _files
+            return
+        fi
+        return 1
+    fi
+    if [[ $cur == -* ]] && ((!dashdash)); then
+        !PREFIX!flags $cmdpath
+        _describe -t flags 'flag' !PREFIX!list
+        return
+    fi
+    if ((nargs == 0 && !dashdash)); then
+        !PREFIX!subcommands $cmdpath
+        (($#!PREFIX!list)) || !PREFIX!arg_words $cmdpath
+        if (($#!PREFIX!list)); then
+            _describe -t commands 'command' !PREFIX!list
+            return
+        fi
+    fi
+    if !PREFIX!file_args $cmdpath; then
+        _files
+        return
+    fi
+    return 1
+}
+
+# Loaded from fpath, this file is the body of !FUNC!: define everything, then complete.
+if [ "$funcstack[1]" = "!FUNC!" ]; then
+    !FUNC! "$@"
+fi
+)";
+
+// One branch of a `case` on the command path: "        ('vx read') __vx_list=('file' 'raw') ;;".
+std::string branch(const std::string& path, const std::string& action) {
+  return "        (" + shQuote(path) + ") " + action + " ;;\n";
+}
+
+// One candidate for _describe: the word with ':' and backslash escaped, then ':' and its help.
+std::string describeEntry(const std::string& word, const std::string& help, bool descriptions) {
+  std::string escaped;
+  for (char c : word) {
+    if (c == ':' || c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  return shQuote(descriptions && !help.empty() ? escaped + ":" + help : escaped);
+}
+
+std::string describeList(const std::vector<Candidate>& candidates, bool descriptions) {
+  std::vector<std::string> entries;
+  for (const Candidate& c : candidates) entries.push_back(describeEntry(c.word, c.help, descriptions));
+  return text::join(entries, " ");
+}
+
+std::string quotedList(const std::vector<std::string>& words) {
+  std::vector<std::string> quoted;
+  for (const std::string& w : words) quoted.push_back(shQuote(w));
+  return text::join(quoted, " ");
+}
+
+}  // namespace
+
+std::string zshScript(const Command& root, bool descriptions) {
+  const std::string name = root.name();
+  const std::string fn = "_" + identifier(name);
+  const std::string p = "_" + fn + "_";
+  std::string subcommands, argWords, flags, valueFlags, fileArgs;
+  for (const CompletionPath& path : completionTable(root)) {
+    if (!path.subcommands.empty()) {
+      subcommands += branch(path.path, p + "list=(" + describeList(path.subcommands, descriptions) + ")");
+    }
+    if (!path.argWords.empty()) {
+      argWords += branch(path.path, p + "list=(" + describeList(path.argWords, descriptions) + ")");
+    }
+    flags += branch(path.path, p + "list=(" + describeList(flagCandidates(path), descriptions) + ")");
+    if (const std::vector<std::string> values = flagWords(path, true, false); !values.empty()) {
+      valueFlags += branch(path.path, p + "list=(" + quotedList(values) + "); " + p + "file_list=(" +
+                                          quotedList(flagWords(path, true, true)) + ")");
+    }
+    if (path.fileArgs) fileArgs += branch(path.path, "return 0");
+  }
+  return fillTemplate(kScript, {{"!HEADER!\n", header("zsh", name)},
+                                {"!SUBCOMMANDS!\n", subcommands},
+                                {"!ARG_WORDS!\n", argWords},
+                                {"!FLAGS!\n", flags},
+                                {"!VALUE_FLAGS!\n", valueFlags},
+                                {"!FILE_ARGS!\n", fileArgs},
+                                {"!PROGRAM!", name},
+                                {"!PREFIX!", p},
+                                {"!FUNC!", fn},
+                                {"!NAME!", shQuote(name)}});
+}
+
+}  // namespace vx::cli::completion
