@@ -41,7 +41,7 @@ TEST_F(ClientE2E, CredentialHeaderByTokenKind) {
     EXPECT_EQ(req.header(c.present), c.token);
     EXPECT_FALSE(req.hasHeader(c.absent));
     EXPECT_EQ(req.header("Content-Type"), "application/json");
-    EXPECT_EQ(req.header("User-Agent"), "vx-cli/1.1.6-beta6 (linux/amd64)");
+    EXPECT_EQ(req.header("User-Agent"), std::string("vx-cli/") + VX_VERSION + " (linux/amd64)");
   }
 }
 
@@ -70,9 +70,8 @@ TEST_F(ClientE2E, DefaultBaseURLFollowsEnvironmentAndKind) {
     LoopbackServer fixed(c.port);
     fixed.on("POST", c.path, reply(200, kOk));
     writeCredentials(home.path(), c.token, c.env);
-    RunResult r =
-        runProgram(home.path(), {"read", "file", "a.md"},
-                   {.binary = VX_LOOPBACK_BINARY, .env = {{"VX_TASK_ID", "t"}, {"VX_SPACE_ROOT", "s"}}});
+    RunResult r = runInProcess(home.path(), {"read", "file", "a.md"},
+                               {.env = {{"VX_TASK_ID", "t"}, {"VX_SPACE_ROOT", "s"}}});
     EXPECT_EQ(r.status, 0) << r;
     EXPECT_EQ(fixed.requests().size(), 1u);
   }
@@ -222,7 +221,11 @@ class UpdaterE2E : public ClientE2E {
     fs::permissions(node, fs::perms::owner_all);
   }
 
-  RunResult run() { return readDoc({.env = {{"PATH", bin.path().string() + ":/usr/bin:/bin"}}}); }
+  // The updater is a detached child of vx, so these run vx as a process of its own.
+  RunResult run() {
+    return runVxProcess({"read", "file", "a.md"},
+                        {.env = {{"PATH", bin.path().string() + ":/usr/bin:/bin"}}});
+  }
 
   bool started() {
     for (int i = 0; i < 50 && !fs::exists(record); ++i)

@@ -22,7 +22,7 @@ class ListE2E : public VxE2E {
   RunResult runList(std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {"list"};
     args.insert(args.end(), extra.begin(), extra.end());
-    return runProgram(home.path(), args, against(server));
+    return runInProcess(home.path(), args, against(server));
   }
 };
 
@@ -56,7 +56,7 @@ TEST_F(ListE2E, RoleBecomesTheRelationQuery) {
     fresh.on("GET", kEndpoint, reply(200, kOneSpace));
     std::vector<std::string> args = {"list"};
     args.insert(args.end(), c.flags.begin(), c.flags.end());
-    RunResult r = runProgram(home.path(), args, against(fresh));
+    RunResult r = runInProcess(home.path(), args, against(fresh));
     EXPECT_EQ(r.status, 0) << r;
     ASSERT_EQ(fresh.requests().size(), 1u) << r;
     EXPECT_EQ(fresh.requests()[0].path, kEndpoint);

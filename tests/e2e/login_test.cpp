@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "loopback_server.h"
-#include "run_vx.h"
+#include "run_in_process.h"
 
 namespace vx::test {
 namespace {
@@ -31,7 +31,7 @@ class LoginE2E : public ::testing::Test {
   fs::path credentials = home.path() / ".config" / "vx" / "credentials";
 
   RunResult run(const std::vector<std::string>& args, RunOptions options = {}) {
-    return runProgram(home.path(), args, options);
+    return runInProcess(home.path(), args, options);
   }
 
   // The failure line begins with the list `failures` and ends the list with the platform's words.
@@ -206,9 +206,7 @@ TEST_F(LoginE2E, DefaultCandidatesProdThenTest) {
     prod.on("GET", c.path, c.prodAnswer);
     test.on("GET", c.path, c.testAnswer);
 
-    RunOptions options;
-    options.binary = VX_LOOPBACK_BINARY;
-    RunResult r = run({"login", c.token}, options);
+    RunResult r = run({"login", c.token});
     EXPECT_EQ(prod.requests().size(), 1u);
     EXPECT_EQ(test.requests().size(), c.testRequests);
     for (const RecordedRequest& req : test.requests()) EXPECT_EQ(req.path, c.path);

@@ -15,15 +15,15 @@ class ShellE2E : public VxE2E {};
 TEST_F(ShellE2E, HelpAndVersionNeedNoContext) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"read"}, {"-h"}, {"--help"}, {"write", "--help"}, {"exec"}}) {
-    RunResult r = runProgram(home.path(), args);
+    RunResult r = runInProcess(home.path(), args);
     EXPECT_EQ(r.status, 0) << r;
     EXPECT_NE(r.out.find("Usage:"), std::string::npos) << r;
     EXPECT_EQ(r.err, "") << r;
   }
-  RunResult version = runProgram(home.path(), {"--version"});
-  EXPECT_EQ(version.out, "vx version 1.1.6-beta6\n");
+  RunResult version = runInProcess(home.path(), {"--version"});
+  EXPECT_EQ(version.out, std::string("vx version ") + VX_VERSION + "\n");
   EXPECT_EQ(version.status, 0);
-  RunResult hiddenAbsent = runProgram(home.path(), {"--help"});
+  RunResult hiddenAbsent = runInProcess(home.path(), {"--help"});
   EXPECT_EQ(hiddenAbsent.out.find("symbol_link"), std::string::npos);
 }
 
@@ -43,7 +43,7 @@ TEST_F(ShellE2E, ArgumentRulesComeBeforeContext) {
       {{"read", "file", "x", "--offset", "abc"}, "Error: invalid argument \"abc\" for \"--offset\" flag"},
   };
   for (const Case& c : cases) {
-    RunResult r = runProgram(home.path(), c.args);  // no task id, no space root
+    RunResult r = runInProcess(home.path(), c.args);  // no task id, no space root
     EXPECT_EQ(r.status, 3) << r;
     EXPECT_TRUE(r.err.starts_with(c.firstLine)) << r;
     EXPECT_NE(r.err.find("Usage:"), std::string::npos) << r;
@@ -52,7 +52,7 @@ TEST_F(ShellE2E, ArgumentRulesComeBeforeContext) {
 }
 
 TEST_F(ShellE2E, UnknownCommandSuggests) {
-  RunResult r = runProgram(home.path(), {"raed"});
+  RunResult r = runInProcess(home.path(), {"raed"});
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err,
             "Error: unknown command \"raed\" for \"vx\"\n\nDid you mean this?\n\tread\n\nRun 'vx --help' for "
@@ -78,7 +78,7 @@ TEST_F(ShellE2E, ContextChecks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RunResult r = runProgram(home.path(), c.args, {.env = c.env});
+    RunResult r = runInProcess(home.path(), c.args, {.env = c.env});
     EXPECT_EQ(r.status, 3) << r;
     EXPECT_EQ(r.err, c.err) << r;
     EXPECT_EQ(r.out, "") << r;
@@ -89,27 +89,28 @@ TEST_F(ShellE2E, MissingCredentialsHintFollowsChannel) {
   TempDir empty;
   RunOptions options{.argv0 = "/opt/vx-hermes.exe",
                      .env = {{"VX_AGENT", "codex"}, {"VX_TASK_ID", "t"}, {"VX_SPACE_ROOT", "s"}}};
-  RunResult r = runProgram(empty.path(), {"read", "file", "a"}, options);
+  RunResult r = runInProcess(empty.path(), {"read", "file", "a"}, options);
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err,
             "error [NOT_AUTHENTICATED]: credentials not configured.\n"
             "  请尝试安装或更新 @lumo/vx-cli-codex，然后执行: vx-codex login <token>\n");
-  RunResult list = runProgram(empty.path(), {"list"});  // list needs credentials, not context
+  RunResult list = runInProcess(empty.path(), {"list"});  // list needs credentials, not context
   EXPECT_EQ(list.status, 3);
   EXPECT_TRUE(list.err.starts_with("error [NOT_AUTHENTICATED]")) << list;
 }
 
+// The command name comes from the file the process was started as.
 TEST_F(ShellE2E, CommandNameFromInvokedFile) {
   RunResult r = runProgram(home.path(), {"read", "--help"}, {.argv0 = "/opt/bin/vx-hermes.exe"});
   EXPECT_NE(r.out.find("vx-hermes read [command]"), std::string::npos) << r;
   RunResult agent =
       runProgram(home.path(), {"--version"}, {.argv0 = "/opt/bin/vx-hermes", .env = {{"VX_AGENT", "codex"}}});
-  EXPECT_EQ(agent.out, "vx-codex version 1.1.6-beta6\n");
+  EXPECT_EQ(agent.out, std::string("vx-codex version ") + VX_VERSION + "\n");
 }
 
 TEST_F(ShellE2E, CommandsWithoutContextNeedNone) {
   TempDir empty;
-  RunResult r = runProgram(empty.path(), {"logout"});
+  RunResult r = runInProcess(empty.path(), {"logout"});
   EXPECT_EQ(r.err.find("MISSING"), std::string::npos) << r;
   EXPECT_EQ(r.err.find("NOT_AUTHENTICATED"), std::string::npos) << r;
 }

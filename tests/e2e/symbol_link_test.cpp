@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "run_vx.h"
+#include "run_in_process.h"
 
 namespace vx::test {
 namespace {
@@ -25,7 +25,7 @@ class SymbolLinkE2E : public ::testing::Test {
   }
 
   RunResult link(const std::string& target, RunOptions options = {}) {
-    return runProgram(home, {"symbol_link", target}, options);
+    return runInProcess(home, {"symbol_link", target}, options);
   }
 
   static std::string linkLine(const fs::path& link) { return "vx: symlinked → " + link.string() + "\n"; }

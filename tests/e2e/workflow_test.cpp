@@ -32,8 +32,10 @@ class Devserver {
     for (int i = 0; i < 100 && url_.empty(); ++i) {
       std::ifstream in(log_);
       std::string line;
-      if (std::getline(in, line) && line.starts_with("listening on ")) url_ = line.substr(13);
-      else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (std::getline(in, line) && line.starts_with("listening on "))
+        url_ = line.substr(13);
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
   ~Devserver() {
@@ -62,8 +64,9 @@ TEST(Workflow, AgentSessionAgainstDevserver) {
   ASSERT_EQ(login.status, 0) << login;
   EXPECT_TRUE(login.out.ends_with("(env=prod)\n")) << login;
   auto run = [&](std::vector<std::string> args) {
-    return runProgram(home, args,
-                      {.env = {{"VX_TASK_ID", "wf"}, {"VX_SPACE_ROOT", "team"}, {"VX_BASE_URL", server.url()}}});
+    return runProgram(
+        home, args,
+        {.env = {{"VX_TASK_ID", "wf"}, {"VX_SPACE_ROOT", "team"}, {"VX_BASE_URL", server.url()}}});
   };
 
   RunResult scratch = run({"write", "file", ".vx_tmp/wf/n.md", "draft"});
@@ -93,7 +96,8 @@ TEST(Workflow, AgentSessionAgainstDevserver) {
 
   work.write("local/guide/a.md", "# A\n");
   work.write("local/guide/.git/config", "x");
-  RunResult upload = run({"upload", (work.path() / "local/guide").string(), "--dest-dir", "imports", "--yes"});
+  RunResult upload =
+      run({"upload", (work.path() / "local/guide").string(), "--dest-dir", "imports", "--yes"});
   EXPECT_EQ(upload.status, 0) << upload;
   EXPECT_NE(upload.err.find("  + imports/guide/a.md"), std::string::npos) << upload;
 

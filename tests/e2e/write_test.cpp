@@ -177,7 +177,7 @@ TEST_F(WriteFileE2E, UnreadableStdinSendsNothing) {
   RunOptions shell;
   shell.binary = "/bin/sh";
   shell.env["VX"] = VX_BINARY;
-  RunResult r = runVx({"-c", "exec \"$VX\" write file .vx_tmp/a < /"}, shell);
+  RunResult r = runVxProcess({"-c", "exec \"$VX\" write file .vx_tmp/a < /"}, shell);
   EXPECT_EQ(r.status, 1) << r;
   EXPECT_EQ(r.err, "error reading stdin: is a directory\n");
   EXPECT_TRUE(server.requests().empty());

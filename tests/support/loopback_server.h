@@ -3,12 +3,9 @@
 
 #include <functional>
 #include <map>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <httplib.h>
 
 namespace vx::test {
 
@@ -32,33 +29,32 @@ struct Reply {
 
 Reply reply(int status, std::string body);
 
+// Unmatched requests get 404 with the error code "NO_STUB". The HTTP library stays inside the
+// implementation, so tests that include this header do not compile it.
 class LoopbackServer {
  public:
-  // Binds a free port at once; `port` forces one (0 = any).
+  // Binds a free port at once; `port` forces one (0 = any). Throws when it cannot bind.
   explicit LoopbackServer(int port = 0);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-  // Answers `method` `path` with `r` (the latest stub for a route wins).
+  // Answers `method` `path` with `r`. A stub is an expectation: verify() reports it unless a
+  // request reached it before it was replaced (the latest stub for a route wins).
   void on(const std::string& method, const std::string& path, Reply r);
   // Answers with whatever `handler` returns for the request.
   void on(const std::string& method, const std::string& path,
           std::function<Reply(const RecordedRequest&)> handler);
 
   std::string url() const;  // "http://127.0.0.1:PORT"
-  int port() const { return port_; }
+  int port() const;
   std::vector<RecordedRequest> requests() const;
+  // Adds a test failure for every stub that no request reached.
+  void verify() const;
 
  private:
-  void handle(const httplib::Request& req, httplib::Response& res);
-
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  mutable std::mutex mutex_;
-  std::vector<RecordedRequest> requests_;
-  std::map<std::pair<std::string, std::string>, std::function<Reply(const RecordedRequest&)>> routes_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace vx::test

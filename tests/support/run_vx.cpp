@@ -2,6 +2,7 @@
 #include "run_vx.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -75,6 +76,8 @@ void drain(int fd, std::string& into) {
 }  // namespace
 
 RunResult runProgram(const fs::path& home, const std::vector<std::string>& args, const RunOptions& options) {
+  // A child that exits without reading its standard input must not take the test program down.
+  std::signal(SIGPIPE, SIG_IGN);
   RunResult result;
   result.args = args;
   const std::string binary = options.binary.empty() ? std::string(VX_BINARY) : options.binary;
