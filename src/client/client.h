@@ -41,6 +41,7 @@ struct ClientConfig {
   bool JSON = false;  // pass answers through to standard output instead of decoding them
 };
 
+// Sends the tools requests of the process to one service and reads the answers.
 class Client {
  public:
   // `io` receives the pass-through body (out) and network errors (err). `onRefreshRequested` is
@@ -56,17 +57,19 @@ class Client {
   // GETs `path`; ends the process and fails as Post does, short of the marshal error.
   Result<Answer> Get(const std::string& path);
   // Sends `fields` and the files as one multipart form, the file at each index of `filePaths`
-  // named by the same index of `fileNames`. Fails as Post does, and with "open file <path>:
-  // <cause>" or "copy file <path>: <cause>", when nothing is sent.
+  // named by the same index of `fileNames`. Fails as Get does, or, before anything is sent, with
+  // "open file <path>: <cause>" or "copy file <path>: <cause>".
   // `onProgress`, when given, is called while the body is sent (bytes sent, bytes in all).
   Result<Answer> Upload(const std::string& path, const std::map<std::string, std::string>& fields,
                         const std::vector<std::string>& filePaths, const std::vector<std::string>& fileNames,
                         std::function<void(int64_t, int64_t)> onProgress = {});
 
  private:
+  // Sends `request` with the authentication headers and decodes the answer.
   Result<Answer> roundTrip(net::Request request);
   // Consumes the body: it is decoded in place.
   Result<Answer> decodeResponse(net::Response& response);
+  // "User-Agent", and the one credential header the tokens call for.
   void setAuthHeaders(net::Request& request) const;
   void requestRefresh() const;
 

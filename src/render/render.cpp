@@ -27,7 +27,7 @@ using result::text;
 using result::truncToInt64;
 using text::formatFixed;
 
-// A similar-files entry is a path text; anything else is shown in its %v form rather than dropped.
+// A similar-files entry is a path text; anything else is shown as formatValue prints it, not dropped.
 std::string entryText(const nlohmann::json& v) {
   return is(v, Kind::Text) ? std::string(asText(v)) : text::formatValue(v);
 }
