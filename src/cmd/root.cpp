@@ -84,6 +84,7 @@ void ensureAuth(Streams& io) {
   const config::TokenAuth auth = config::AuthFromToken(token);
   api = std::make_unique<client::Client>(
       client::ClientConfig{baseURL, auth.NuvoToken, auth.AppKey, client::userAgent(Version), jsonOutput}, io,
+      // Called only once an answer has asked for a refresh.
       [] { client::maybeSpawnUpdater("1"); });
 }
 

@@ -112,6 +112,7 @@ Failure hopFailure(FailureKind kind, const Hop& hop, std::string_view detail) {
   return Failure{kind, fmt::format("{} \"{}\": {}", methodOp(hop.method), hop.url, detail)};
 }
 
+// One exchange, its redirect not followed, with the time left until `deadline`.
 std::expected<Response, Failure> sendHop(const Request& request, const Hop& hop, Clock::time_point deadline) {
   Exchange ex;
   // A broken-off answer is reported as its cause alone.
@@ -226,9 +227,10 @@ std::expected<Response, Failure> send(const Request& request) {
           hopFailure(FailureKind::Send, hop, fmt::format("stopped after {} redirects", kMaxRedirects)));
     }
     auto next = resolveReference(hop.url, location);
-    if (!next)
+    if (!next) {
       return std::unexpected(
           hopFailure(FailureKind::Send, hop, "failed to parse Location header " + location));
+    }
     if (response->status <= 303 && hop.method == "POST") {
       hop.method = "GET";
       hop.withBody = false;
