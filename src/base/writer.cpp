@@ -1,8 +1,8 @@
-// Unbuffered descriptor writer.
+// The descriptor writer and the chunking writer.
 #include "base/writer.h"
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 namespace vx {
 
@@ -15,6 +15,22 @@ void FdWriter::write(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+namespace {
+
+constexpr size_t kChunk = 64 << 10;
+
+}  // namespace
+
+void ChunkedWriter::write(std::string_view bytes) {
+  pending_ += bytes;
+  if (pending_.size() >= kChunk) flush();
+}
+
+void ChunkedWriter::flush() {
+  if (!pending_.empty()) to_.write(pending_);
+  pending_.clear();
 }
 
 }  // namespace vx

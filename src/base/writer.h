@@ -34,11 +34,31 @@ class StringWriter final : public Writer {
   std::string text_;
 };
 
+// Gathers writes into chunks of 64 KiB for `to`, passed on when a chunk fills, on flush() and on
+// destruction. For long runs of small prints with nothing else written to `to` meanwhile: they
+// keep their order and spare a system call each.
+class ChunkedWriter final : public Writer {
+ public:
+  explicit ChunkedWriter(Writer& to) : to_(to) {}
+  ~ChunkedWriter() override { flush(); }
+  ChunkedWriter(const ChunkedWriter&) = delete;
+  ChunkedWriter& operator=(const ChunkedWriter&) = delete;
+
+  void write(std::string_view bytes) override;
+  // Passes on what is gathered, if anything.
+  void flush();
+
+ private:
+  Writer& to_;
+  std::string pending_;
+};
+
+// The process's standard streams, or their stand-ins in tests.
 struct Streams {
   Writer& out;
   Writer& err;
   std::istream& in;
-  bool errIsTerminal = false;
+  bool errIsTerminal = false;  // terminal-only output (transfer progress) is drawn only then
 };
 
 }  // namespace vx

@@ -8,7 +8,6 @@
 #include "base/exit.h"
 #include "client/decode.h"
 #include "client/multipart.h"
-#include "client/updater.h"
 
 namespace vx::client {
 
@@ -26,6 +25,26 @@ bool hasNonFinite(const nlohmann::json& v) {
     }
   }
   return false;
+}
+
+// The compact JSON text of `payload`; fails on values JSON cannot carry.
+Result<std::string> encode(const nlohmann::json& payload) {
+  if (hasNonFinite(payload)) return fail("json: unsupported value: non-finite number");
+  try {
+    return payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+  } catch (const nlohmann::json::exception& e) {
+    return fail(e.what());
+  }
+}
+
+// The answer a body decodes to: an object, or null; `raw` is used up.
+Result<Answer> decodeAnswer(std::string& raw) {
+  auto decoded = decodeInPlace(raw);
+  if (!decoded) return std::unexpected(decoded.error());
+  if (decoded->is_null()) return Answer{Answer::Kind::Null, {}};
+  if (!decoded->is_object())
+    return fail(fmt::format("json: cannot unmarshal {} into a tool result", decoded->type_name()));
+  return Answer{Answer::Kind::Decoded, std::move(*decoded)};
 }
 
 net::Request makeRequest(std::string method, std::string url, const std::string& contentType,
@@ -50,24 +69,24 @@ void Client::setAuthHeaders(net::Request& request) const {
   }
 }
 
-Answer Client::Post(const std::string& path, const nlohmann::json& payload) {
-  if (hasNonFinite(payload)) return fail("marshal error: json: unsupported value: non-finite number");
-  std::string body;
-  try {
-    body = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
-  } catch (const nlohmann::json::exception& e) {
-    return fail(fmt::format("marshal error: {}", e.what()));
-  }
-  return roundTrip(makeRequest("POST", config_.BaseURL + path, "application/json", body, kRequestTimeout));
+void Client::requestRefresh() const {
+  if (onRefreshRequested_) onRefreshRequested_();
 }
 
-Answer Client::Get(const std::string& path) {
+Result<Answer> Client::Post(const std::string& path, const nlohmann::json& payload) {
+  auto body = encode(payload);
+  if (!body) return std::unexpected(wrapError("marshal error", body.error()));
+  return roundTrip(makeRequest("POST", config_.BaseURL + path, "application/json", *body, kRequestTimeout));
+}
+
+Result<Answer> Client::Get(const std::string& path) {
   return roundTrip(makeRequest("GET", config_.BaseURL + path, "application/json", {}, kRequestTimeout));
 }
 
-Answer Client::Upload(const std::string& path, const std::map<std::string, std::string>& fields,
-                      const std::vector<std::string>& filePaths, const std::vector<std::string>& fileNames,
-                      std::function<void(int64_t, int64_t)> onProgress) {
+Result<Answer> Client::Upload(const std::string& path, const std::map<std::string, std::string>& fields,
+                              const std::vector<std::string>& filePaths,
+                              const std::vector<std::string>& fileNames,
+                              std::function<void(int64_t, int64_t)> onProgress) {
   auto body = buildMultipart(fields, filePaths, fileNames);
   if (!body) return std::unexpected(body.error());
   net::Request request =
@@ -76,33 +95,30 @@ Answer Client::Upload(const std::string& path, const std::map<std::string, std::
   return roundTrip(std::move(request));
 }
 
-Answer Client::roundTrip(net::Request request) {
+Result<Answer> Client::roundTrip(net::Request request) {
   setAuthHeaders(request);
-  auto [response, failure] = net::send(request);
-  if (failure) {
-    if (failure->kind == net::FailureKind::Read) return fail("read body: " + failure->message);
-    io_.err.write(fmt::format("error [NETWORK]: {}\n", failure->message));
+  auto response = net::send(request);
+  if (!response) {
+    const net::Failure& failure = response.error();
+    if (failure.kind == net::FailureKind::Read)
+      return std::unexpected(wrapError("read body", {failure.message}));
+    io_.err.write(fmt::format("error [NETWORK]: {}\n", failure.message));
     exitProcess(2);
   }
   return decodeResponse(*response);
 }
 
-Answer Client::decodeResponse(net::Response& response) {
-  maybeSpawnUpdater(response.header("X-VX-CLI-Refresh"));
+Result<Answer> Client::decodeResponse(net::Response& response) {
+  if (response.header("X-VX-CLI-Refresh") == "1") requestRefresh();
   if (config_.JSON) {
     io_.out.write(response.body);
-    return std::optional<ToolResult>();
+    return Answer{Answer::Kind::PassedThrough, {}};
   }
-  auto decoded = decodeInPlace(response.body);
-  if (!decoded) return std::unexpected(wrapError("decode response", decoded.error()));
-  ToolResult result = std::move(*decoded);
-  if (!result.is_object() && !result.is_null()) {
-    return fail(
-        fmt::format("decode response: json: cannot unmarshal {} into a tool result", result.type_name()));
-  }
-  if (response.status == 426) maybeSpawnUpdater("1");
-  if (result.is_null()) return std::optional<ToolResult>();
-  return std::optional<ToolResult>(std::move(result));
+  auto answer = decodeAnswer(response.body);
+  if (!answer) return std::unexpected(wrapError("decode response", answer.error()));
+  // Only an answer the client could read is taken as the service's word.
+  if (response.status == 426) requestRefresh();
+  return answer;
 }
 
 std::string userAgent(const std::string& version) {

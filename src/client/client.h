@@ -1,9 +1,9 @@
 // The service client: every tools request of the process goes through one Client.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,46 +15,67 @@
 
 namespace vx::client {
 
+// The decoded answer of a tools request: a JSON object.
 using ToolResult = nlohmann::json;
-// A decoded answer, or nothing more to do (pass-through printed it, or the body was null).
-using Answer = Result<std::optional<ToolResult>>;
 
-struct ClientConfig {
-  std::string BaseURL;
-  std::string NuvoToken;
-  std::string UserCode;  // nothing fills it and no header carries it
-  std::string AppKey;
-  std::string UserAgent;
-  bool JSON = false;
+// What a request that did not fail gave back.
+struct Answer {
+  enum class Kind {
+    PassedThrough,  // --json: the body went to standard output unchanged
+    Null,           // the body was the JSON value null
+    Decoded,        // `result` holds the decoded object
+  };
+  Kind kind;
+  ToolResult result;  // null unless `kind` is Decoded
+
+  // Whether there is a result to render; otherwise there is nothing more to do.
+  bool hasResult() const { return kind == Kind::Decoded; }
 };
 
+// Where and how the client speaks to the service.
+struct ClientConfig {
+  std::string BaseURL;    // requests go to BaseURL + path
+  std::string NuvoToken;  // a gateway key, sent as "Nuvo-Token"; or empty
+  std::string AppKey;     // an app token, sent as "APPTOKEN" when there is no gateway key; or empty
+  std::string UserAgent;
+  bool JSON = false;  // pass answers through to standard output instead of decoding them
+};
+
+// Sends the tools requests of the process to one service and reads the answers.
 class Client {
  public:
-  // `io` receives the pass-through body (out) and network errors (err).
-  Client(ClientConfig config, Streams& io) : config_(std::move(config)), io_(io) {}
+  // `io` receives the pass-through body (out) and network errors (err). `onRefreshRequested` is
+  // called whenever an answer asks for the updater: its "X-VX-CLI-Refresh" header is exactly "1",
+  // or, once decoded, its status is 426 (one answer may do both and call it twice).
+  Client(ClientConfig config, Streams& io, std::function<void()> onRefreshRequested = {})
+      : config_(std::move(config)), io_(io), onRefreshRequested_(std::move(onRefreshRequested)) {}
 
   // POSTs `payload` as JSON. A request that cannot be built or sent ends the process with
-  // status 2 after "error [NETWORK]: ...". Errors: "marshal error: %w", "read body: %w",
-  // "decode response: %w".
-  Answer Post(const std::string& path, const nlohmann::json& payload);
-  Answer Get(const std::string& path);
-  // Sends `fields` and the files as one multipart form. Errors also "open file %s: %w",
-  // "copy file %s: %w"; nothing is sent then.
+  // status 2 after "error [NETWORK]: <cause>". Errors: "marshal error: <cause>" (nothing is
+  // sent), "read body: <cause>", "decode response: <cause>".
+  Result<Answer> Post(const std::string& path, const nlohmann::json& payload);
+  // GETs `path`; ends the process and fails as Post does, short of the marshal error.
+  Result<Answer> Get(const std::string& path);
+  // Sends `fields` and the files as one multipart form, the file at each index of `filePaths`
+  // named by the same index of `fileNames`. Fails as Get does, or, before anything is sent, with
+  // "open file <path>: <cause>" or "copy file <path>: <cause>".
   // `onProgress`, when given, is called while the body is sent (bytes sent, bytes in all).
-  Answer Upload(const std::string& path, const std::map<std::string, std::string>& fields,
-                const std::vector<std::string>& filePaths, const std::vector<std::string>& fileNames,
-                std::function<void(int64_t, int64_t)> onProgress = {});
-
-  const ClientConfig& config() const { return config_; }
+  Result<Answer> Upload(const std::string& path, const std::map<std::string, std::string>& fields,
+                        const std::vector<std::string>& filePaths, const std::vector<std::string>& fileNames,
+                        std::function<void(int64_t, int64_t)> onProgress = {});
 
  private:
-  Answer roundTrip(net::Request request);
+  // Sends `request` with the authentication headers and decodes the answer.
+  Result<Answer> roundTrip(net::Request request);
   // Consumes the body: it is decoded in place.
-  Answer decodeResponse(net::Response& response);
+  Result<Answer> decodeResponse(net::Response& response);
+  // "User-Agent", and the one credential header the tokens call for.
   void setAuthHeaders(net::Request& request) const;
+  void requestRefresh() const;
 
   ClientConfig config_;
   Streams& io_;
+  std::function<void()> onRefreshRequested_;
 };
 
 // "vx-cli/<version> (<os>/<arch>)" with the platform's short names.

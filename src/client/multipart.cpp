@@ -107,11 +107,10 @@ Result<MultipartBody> buildMultipart(const std::map<std::string, std::string>& f
   }
   for (size_t i = 0; i < filePaths.size(); ++i) {
     OpenFile file(filePaths[i]);
-    if (file.fd() < 0) return fail(fmt::format("open file {}: {}", filePaths[i], std::strerror(errno)));
+    if (file.fd() < 0) return std::unexpected(osError("open file", filePaths[i], errno));
     body.bytes += fileHeader(body.boundary, fileNames[i]);
-    if (auto copied = appendFile(file.fd(), body.bytes); !copied) {
-      return fail(fmt::format("copy file {}: {}", filePaths[i], copied.error().message));
-    }
+    if (auto copied = appendFile(file.fd(), body.bytes); !copied)
+      return std::unexpected(wrapError("copy file " + filePaths[i], copied.error()));
     body.bytes += "\r\n";
   }
   body.bytes += "--" + body.boundary + "--\r\n";

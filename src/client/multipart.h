@@ -9,14 +9,17 @@
 
 namespace vx::client {
 
+// A whole form, ready to send.
 struct MultipartBody {
   std::string boundary;
   std::string bytes;
+  // The "Content-Type" value that announces the boundary.
   std::string contentType() const { return "multipart/form-data; boundary=" + boundary; }
 };
 
 // Text fields first, then one part named "files" per entry of `filePaths`, carrying the file
-// name at the same index of `fileNames`. Errors: "open file %s: %w", "copy file %s: %w".
+// name at the same index of `fileNames`. Errors: "open file <path>: <cause>", "copy file <path>:
+// <cause>".
 Result<MultipartBody> buildMultipart(const std::map<std::string, std::string>& fields,
                                      const std::vector<std::string>& filePaths,
                                      const std::vector<std::string>& fileNames);

@@ -21,7 +21,7 @@ client::Answer postBatch(Streams& io, const std::vector<std::string>& paths, boo
     io.err.write(fmt::format("error [DELETE]: {}\n", answer.error().message));
     exitProcess(1);
   }
-  return answer;
+  return std::move(*answer);
 }
 
 Status runDelete(cli::Invocation& inv) {
@@ -29,15 +29,15 @@ Status runDelete(cli::Invocation& inv) {
   // --dry-run wins over --yes: a preview never deletes.
   if (deleteDryRun || !deleteYes) {
     auto answer = postBatch(io, inv.args, true);
-    if (!*answer) return {};
-    render::DeletePreview(io.err, **answer, spaceRoot);
+    if (!answer.hasResult()) return {};
+    render::DeletePreview(io.err, answer.result, spaceRoot);
     io.err.write("\nUse --yes to proceed with deletion.\n");
     if (!deleteDryRun) exitProcess(1);
     return {};
   }
   io.err.write(fmt::format("Deleting from {}...\n", spaceRoot));
   auto answer = postBatch(io, inv.args, false);
-  if (*answer) render::DeleteSummary(io.err, **answer);
+  if (answer.hasResult()) render::DeleteSummary(io.err, answer.result);
   return {};
 }
 

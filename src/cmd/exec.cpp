@@ -2,7 +2,7 @@
 #include "base/exit.h"
 #include "cmd/root.h"
 #include "render/render.h"
-#include "text/fields.h"
+#include "result/fields.h"
 
 namespace vx::cmd {
 
@@ -34,11 +34,11 @@ int exitStatusFor(int64_t code) {
 Status relayRun(cli::Invocation& inv, const std::string& endpoint, const nlohmann::json& payload) {
   const nlohmann::json result = postTool(inv.io, endpoint, payload);
   // Each stream is relayed whole and unchanged; the remote interleaving is not known here.
-  if (const std::string out = text::text(result, "stdout"); !out.empty()) inv.io.out.write(out);
-  if (const std::string err = text::text(result, "stderr"); !err.empty()) inv.io.err.write(err);
+  if (const std::string out = result::text(result, "stdout"); !out.empty()) inv.io.out.write(out);
+  if (const std::string err = result::text(result, "stderr"); !err.empty()) inv.io.err.write(err);
   render::Hints(inv.io.err, result);
   render::Warning(inv.io.err, result);
-  if (const int64_t code = text::truncToInt64(text::number(result, "exit_code")); code != 0) {
+  if (const int64_t code = result::truncToInt64(result::number(result, "exit_code")); code != 0) {
     exitProcess(exitStatusFor(code));
   }
   return {};

@@ -5,7 +5,7 @@
 #include "cmd/root.h"
 #include "cmd/write.h"
 #include "render/render.h"
-#include "text/fields.h"
+#include "result/fields.h"
 
 namespace vx::cmd {
 
@@ -53,7 +53,7 @@ Status runWritePatch(cli::Invocation& inv) {
   render::Warning(inv.io.err, result);
   render::Lint(inv.io.err, result);
   inv.io.err.write(fmt::format("patched {} occurrence(s) in {}\n",
-                               text::truncToInt64(text::number(result, "replacements")), relPath));
+                               result::truncToInt64(result::number(result, "replacements")), relPath));
   return {};
 }
 

@@ -4,7 +4,7 @@
 #include "base/exit.h"
 #include "cmd/root.h"
 #include "render/render.h"
-#include "text/fields.h"
+#include "result/fields.h"
 
 namespace vx::cmd {
 
@@ -39,10 +39,9 @@ nlohmann::json postOrEnd(cli::Invocation& inv, const std::string& endpoint, cons
   return result;
 }
 
+// The content may be a whole large file: it is written from the result, not copied.
 void printContent(cli::Invocation& inv, const nlohmann::json& result) {
-  if (auto it = result.find("content"); it != result.end() && it->is_string()) {
-    inv.io.out.write(it->get_ref<const std::string&>());
-  }
+  inv.io.out.write(result::textView(result, "content"));
 }
 
 // The non-text kinds have their own renderers; false for plain text.
@@ -52,7 +51,7 @@ bool renderContentKind(cli::Invocation& inv, const nlohmann::json& result) {
                                                     {"image", render::Image},
                                                     {"notebook", render::Notebook},
                                                     {"pdf_pages", render::PDFPages}};
-  const std::string type = text::text(result, "type");
+  const std::string type = result::text(result, "type");
   for (const auto& [name, renderer] : kinds) {
     if (type == name) {
       renderer(inv.io.out, inv.io.err, result);

@@ -5,11 +5,12 @@
 
 #include "base/env.h"
 #include "base/exit.h"
+#include "client/updater.h"
 #include "config/channel.h"
 #include "config/credentials.h"
 #include "config/environment.h"
 #include "render/render.h"
-#include "text/fields.h"
+#include "result/fields.h"
 #include "text/strings.h"
 
 namespace vx::cmd {
@@ -82,8 +83,9 @@ void ensureAuth(Streams& io) {
   baseURL = config::EffectiveBaseURL(explicitBase, token);
   const config::TokenAuth auth = config::AuthFromToken(token);
   api = std::make_unique<client::Client>(
-      client::ClientConfig{baseURL, auth.NuvoToken, "", auth.AppKey, client::userAgent(Version), jsonOutput},
-      io);
+      client::ClientConfig{baseURL, auth.NuvoToken, auth.AppKey, client::userAgent(Version), jsonOutput}, io,
+      // Called only once an answer has asked for a refresh.
+      [] { client::maybeSpawnUpdater("1"); });
 }
 
 std::string apiPath(const std::string& relative) { return config::APIRelativePath(relative); }
@@ -101,9 +103,9 @@ void failRequest(Streams& io, const Error& error) {
 nlohmann::json postTool(Streams& io, const std::string& endpoint, const nlohmann::json& payload) {
   auto answer = api->Post(apiPath(endpoint), payload);
   if (!answer) failRequest(io, answer.error());
-  if (!*answer) exitProcess(0);
-  nlohmann::json& result = **answer;
-  if (!text::isTrue(result, "success")) fail(io, result);
+  if (!answer->hasResult()) exitProcess(0);
+  nlohmann::json& result = answer->result;
+  if (!result::isTrue(result, "success")) fail(io, result);
   return std::move(result);
 }
 

@@ -4,7 +4,7 @@
 #include "base/exit.h"
 #include "cmd/root.h"
 #include "render/render.h"
-#include "text/fields.h"
+#include "result/fields.h"
 #include "text/format.h"
 
 namespace vx::cmd {
@@ -19,14 +19,14 @@ int64_t searchMax = 50, searchContext = 0, searchOffset = 0, searchTimeout = 30;
 // One found item: "file:line: text" for a line match, the path alone for a file-level item, a
 // text as it came. Other kinds print nothing.
 void printMatch(Writer& out, const nlohmann::json& match) {
-  if (match.is_string()) {
-    out.write(match.get_ref<const std::string&>() + "\n");
-  } else if (match.is_object()) {
-    const std::string file = text::text(match, "file");
+  if (result::is(match, result::Kind::Text)) {
+    out.write(fmt::format("{}\n", result::asText(match)));
+  } else if (result::is(match, result::Kind::Object)) {
+    const std::string file = result::text(match, "file");
     // Compared before truncation, so a line of 0.5 still counts as a line match (printed as 0).
-    const double line = text::number(match, "line");
+    const double line = result::number(match, "line");
     if (line > 0) {
-      out.write(fmt::format("{}:{}: {}\n", file, text::truncToInt64(line), text::text(match, "content")));
+      out.write(fmt::format("{}:{}: {}\n", file, result::truncToInt64(line), result::text(match, "content")));
     } else {
       out.write(file + "\n");
     }
@@ -45,8 +45,8 @@ Status runSearch(cli::Invocation& inv) {
   render::Hints(inv.io.err, result);
   render::Warning(inv.io.err, result);
 
-  for (const nlohmann::json& match : text::array(result, "matches")) printMatch(inv.io.out, match);
-  for (const auto& [path, count] : text::object(result, "counts").items()) {
+  for (const nlohmann::json& match : result::array(result, "matches")) printMatch(inv.io.out, match);
+  for (const auto& [path, count] : result::object(result, "counts").items()) {
     inv.io.out.write(fmt::format("{}: {}\n", path, text::formatValue(count)));
   }
   render::Truncated(inv.io.err, result, searchOffset, searchMax);

@@ -12,7 +12,7 @@
 #include "base/exit.h"
 #include "cmd/root.h"
 #include "render/render.h"
-#include "text/fields.h"
+#include "result/fields.h"
 #include "text/format.h"
 #include "text/slash_path.h"
 #include "text/strings.h"
@@ -79,13 +79,13 @@ Status runWriteFile(cli::Invocation& inv) {
   render::Warning(inv.io.err, result);
   render::Lint(inv.io.err, result);
 
-  const int64_t bytesWritten = text::truncToInt64(text::number(result, "bytes_written"));
-  std::string filepath = text::text(result, "filepath");
+  const int64_t bytesWritten = result::truncToInt64(result::number(result, "bytes_written"));
+  std::string filepath = result::text(result, "filepath");
   if (filepath.empty()) filepath = relPath;
   // The service decides whether the write went to scratch; the flag only asked for it.
-  if (text::isTrue(result, "temporary")) {
+  if (result::isTrue(result, "temporary")) {
     inv.io.err.write(fmt::format("wrote {} bytes to {} (temporary; logical path: {})\n", bytesWritten,
-                                 filepath, text::text(result, "logical_path")));
+                                 filepath, result::text(result, "logical_path")));
   } else {
     inv.io.err.write(fmt::format("wrote {} bytes to {}\n", bytesWritten, filepath));
   }

@@ -10,7 +10,7 @@
 
 #include "config/environment.h"
 #include "net/http.h"
-#include "text/fields.h"
+#include "result/fields.h"
 #include "text/strings.h"
 
 namespace vx::config {
@@ -80,7 +80,7 @@ Result<bool> decodeSessionAnswer(std::string_view raw) {
       !ok) {
     return std::unexpected(ok.error());
   }
-  return text::isTrue(*value, "success") && !text::text(*value, "usercode").empty();
+  return result::isTrue(*value, "success") && !result::text(*value, "usercode").empty();
 }
 
 struct Envelope {
@@ -99,10 +99,10 @@ Result<Envelope> decodeEnvelope(std::string_view raw) {
       !ok) {
     return std::unexpected(ok.error());
   }
-  const json& inner = text::object(*value, "error");
+  const json& inner = result::object(*value, "error");
   if (auto ok = checkRecord(inner, {{"message", Kind::string}}); !ok) return std::unexpected(ok.error());
-  return Envelope{text::text(*value, "detail"), text::text(*value, "message"), text::text(*value, "code"),
-                  text::text(inner, "message")};
+  return Envelope{result::text(*value, "detail"), result::text(*value, "message"),
+                  result::text(*value, "code"), result::text(inner, "message")};
 }
 
 }  // namespace
@@ -141,12 +141,13 @@ Status probeSession(const std::string& base, const std::string& headerName, cons
   // As the credential, the token is never carried to another origin by a redirect.
   request.credential = std::pair{headerName, token};
   request.timeout = kSessionTimeout;
-  auto [response, failure] = net::send(request);
-  if (failure) {
-    if (failure->kind == net::FailureKind::Send) {
-      return std::unexpected(wrapError("session check failed", Error{failure->message}));
+  auto response = net::send(request);
+  if (!response) {
+    const net::Failure& failure = response.error();
+    if (failure.kind == net::FailureKind::Send) {
+      return std::unexpected(wrapError("session check failed", Error{failure.message}));
     }
-    return fail(failure->message);
+    return fail(failure.message);
   }
 
   if (response->status == 200) {

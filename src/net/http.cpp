@@ -107,13 +107,18 @@ struct Hop {
   bool withCredential;
 };
 
-std::pair<Exchange, std::optional<Failure>> sendHop(const Request& request, const Hop& hop,
-                                                    Clock::time_point deadline) {
+// A failure that names the request it befell: `Post "URL": <detail>`.
+Failure hopFailure(FailureKind kind, const Hop& hop, std::string_view detail) {
+  return Failure{kind, fmt::format("{} \"{}\": {}", methodOp(hop.method), hop.url, detail)};
+}
+
+// One exchange, its redirect not followed, with the time left until `deadline`.
+std::expected<Response, Failure> sendHop(const Request& request, const Hop& hop, Clock::time_point deadline) {
   Exchange ex;
+  // A broken-off answer is reported as its cause alone.
   auto failure = [&](FailureKind kind, std::string detail) {
-    if (kind != FailureKind::Read)
-      detail = fmt::format("{} \"{}\": {}", methodOp(hop.method), hop.url, detail);
-    return std::pair{std::move(ex), std::optional<Failure>{Failure{kind, std::move(detail)}}};
+    return std::unexpected(kind == FailureKind::Read ? Failure{kind, std::move(detail)}
+                                                     : hopFailure(kind, hop, detail));
   };
   auto parts = parseUrl(hop.url);
   if (!parts) return failure(FailureKind::Build, "invalid URL");
@@ -183,7 +188,7 @@ std::pair<Exchange, std::optional<Failure>> sendHop(const Request& request, cons
     return failure(ex.answered ? FailureKind::Read : FailureKind::Send,
                    describeFailure(rc, errorText, osErrno));
   }
-  return {std::move(ex), std::nullopt};
+  return std::move(ex.response);
 }
 
 }  // namespace
@@ -207,28 +212,26 @@ std::string canonicalHeaderKey(std::string_view name) {
   return out;
 }
 
-std::pair<std::optional<Response>, std::optional<Failure>> send(const Request& request) {
+std::expected<Response, Failure> send(const Request& request) {
   static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   (void)initialised;
   const Clock::time_point deadline = Clock::now() + request.timeout;
   Hop hop{request.method, request.url, true, true};
   for (int redirects = 0;; ++redirects) {
-    auto [ex, failure] = sendHop(request, hop, deadline);
-    if (failure) return {std::nullopt, std::move(failure)};
-    std::string location = ex.response.header("Location");
-    if (!isRedirect(ex.response.status) || location.empty()) return {std::move(ex.response), std::nullopt};
+    auto response = sendHop(request, hop, deadline);
+    if (!response) return response;
+    const std::string location = response->header("Location");
+    if (!isRedirect(response->status) || location.empty()) return response;
     if (redirects == kMaxRedirects) {
-      return {std::nullopt,
-              Failure{FailureKind::Send, fmt::format("{} \"{}\": stopped after {} redirects",
-                                                     methodOp(hop.method), hop.url, kMaxRedirects)}};
+      return std::unexpected(
+          hopFailure(FailureKind::Send, hop, fmt::format("stopped after {} redirects", kMaxRedirects)));
     }
     auto next = resolveReference(hop.url, location);
     if (!next) {
-      return {std::nullopt,
-              Failure{FailureKind::Send, fmt::format("{} \"{}\": failed to parse Location header {}",
-                                                     methodOp(hop.method), hop.url, location)}};
+      return std::unexpected(
+          hopFailure(FailureKind::Send, hop, "failed to parse Location header " + location));
     }
-    if (ex.response.status <= 303 && hop.method == "POST") {
+    if (response->status <= 303 && hop.method == "POST") {
       hop.method = "GET";
       hop.withBody = false;
     }

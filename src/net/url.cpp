@@ -1,4 +1,4 @@
-// URL parsing through libcurl's URL API.
+// URL parsing through libcurl's URL API, and query escaping.
 #include "net/url.h"
 
 #include <memory>
@@ -47,6 +47,25 @@ std::optional<std::string> resolveReference(const std::string& base, const std::
   // Setting a relative URL on a handle that holds an absolute one resolves it.
   if (curl_url_set(u.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK) return std::nullopt;
   return part(u.get(), CURLUPART_URL);
+}
+
+std::string queryEscape(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                            c == '-' || c == '_' || c == '.' || c == '~';
+    if (unreserved) {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
 }
 
 }  // namespace vx::net

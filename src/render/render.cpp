@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "text/fields.h"
+#include "result/fields.h"
 #include "text/format.h"
 #include "text/strings.h"
 
@@ -14,16 +14,22 @@ namespace vx::render {
 
 namespace {
 
-using text::array;
+using result::array;
+using result::asObject;
+using result::asText;
+using result::has;
+using result::is;
+using result::isTrue;
+using result::Kind;
+using result::number;
+using result::object;
+using result::text;
+using result::truncToInt64;
 using text::formatFixed;
-using text::isTrue;
-using text::number;
-using text::object;
-using text::truncToInt64;
 
-// A similar-files entry is a path text; anything else is shown in its %v form rather than dropped.
+// A similar-files entry is a path text; anything else is shown as formatValue prints it, not dropped.
 std::string entryText(const nlohmann::json& v) {
-  return v.is_string() ? v.get<std::string>() : text::formatValue(v);
+  return is(v, Kind::Text) ? std::string(asText(v)) : text::formatValue(v);
 }
 
 // Paging values come from the command line and may be anything an int64 holds; the arithmetic
@@ -43,13 +49,13 @@ void upgradeRequiredHint(Writer& w) {
 
 void Error(Writer& w, const ToolResult& result) {
   const nlohmann::json& errObj = object(result, "error");
-  const std::string code = text::text(errObj, "code");
-  const std::string msg = text::text(errObj, "message");
+  const std::string code = text(errObj, "code");
+  const std::string msg = text(errObj, "message");
 
   w.write(fmt::format("error: {}\n", code));
   if (!msg.empty()) w.write(fmt::format("  {}\n", msg));
   if (code == "CLI_UPGRADE_REQUIRED") upgradeRequiredHint(w);
-  const std::string hint = text::text(result, "hint");
+  const std::string hint = text(result, "hint");
   if (!hint.empty()) w.write(fmt::format("  hint: {}\n", hint));
 
   const nlohmann::json& similar = array(result, "similar_files");
@@ -64,10 +70,9 @@ void Error(Writer& w, const ToolResult& result) {
   if (!dym.empty()) {
     w.write("  did_you_mean:\n");
     for (size_t i = 0; i < dym.size(); ++i) {
-      static const nlohmann::json kNoSuggestion = nlohmann::json::object();
-      const nlohmann::json& m = dym[i].is_object() ? dym[i] : kNoSuggestion;
+      const nlohmann::json& m = asObject(dym[i]);
       const int64_t line = truncToInt64(number(m, "line"));
-      const std::vector<std::string> lines = text::split(text::text(m, "snippet"), '\n');
+      const std::vector<std::string> lines = text::split(text(m, "snippet"), '\n');
       w.write(fmt::format("    {}. line {}: {}\n", i + 1, line, lines[0]));
       for (size_t k = 1; k < lines.size(); ++k) w.write(fmt::format("       {}\n", lines[k]));
     }
@@ -75,12 +80,12 @@ void Error(Writer& w, const ToolResult& result) {
 }
 
 void Warning(Writer& w, const ToolResult& result) {
-  const std::string warning = text::text(result, "warning");
+  const std::string warning = text(result, "warning");
   if (!warning.empty()) w.write(fmt::format("warning: {}\n", warning));
 }
 
 void Hints(Writer& w, const ToolResult& result) {
-  const std::string hint = text::text(result, "hint");
+  const std::string hint = text(result, "hint");
   if (!hint.empty()) w.write(fmt::format("hint: {}\n", hint));
   const nlohmann::json& similar = array(result, "similar_files");
   if (!similar.empty()) {
@@ -94,9 +99,9 @@ void Hints(Writer& w, const ToolResult& result) {
 
 void Lint(Writer& w, const ToolResult& result) {
   const nlohmann::json& lint = object(result, "lint");
-  if (text::text(lint, "status") != "error") return;
-  std::string output = text::text(lint, "output");
-  if (output.empty()) output = text::text(lint, "message");
+  if (text(lint, "status") != "error") return;
+  std::string output = text(lint, "output");
+  if (output.empty()) output = text(lint, "message");
   if (!output.empty()) {
     w.write(fmt::format("lint: error \u2014 {}\n", output));
   } else {
@@ -106,13 +111,8 @@ void Lint(Writer& w, const ToolResult& result) {
 
 void Truncated(Writer& w, const ToolResult& result, int64_t offset, int64_t limit) {
   if (!isTrue(result, "truncated")) return;
-  double totalValue = 0;
-  if (result.is_object() && result.contains("total") && result["total"].is_number()) {
-    totalValue = number(result, "total");
-  } else {
-    totalValue = number(result, "total_lines");
-  }
-  const int64_t total = truncToInt64(totalValue);
+  const int64_t total = truncToInt64(has(result, "total", Kind::Number) ? number(result, "total")
+                                                                        : number(result, "total_lines"));
   const int64_t end = wrapAdd(offset, limit);
   const int64_t showing = total > 0 && total < end ? wrapSub(total, offset) : limit;
   w.write(fmt::format("truncated: showing {} of {}\n", showing, total));
@@ -120,7 +120,7 @@ void Truncated(Writer& w, const ToolResult& result, int64_t offset, int64_t limi
 }
 
 void Image(Writer& out, Writer& errw, const ToolResult& result) {
-  const std::string mediaType = text::text(result, "media_type");
+  const std::string mediaType = text(result, "media_type");
   const double origSize = number(result, "original_size");
   const double w = number(result, "width"), h = number(result, "height");
   const double origW = number(result, "original_width"), origH = number(result, "original_height");
@@ -146,21 +146,21 @@ void PDFPages(Writer& out, Writer& errw, const ToolResult& result) {
 }
 
 void Notebook(Writer& out, Writer& errw, const ToolResult& result) {
-  const std::string language = text::text(result, "language");
+  const std::string language = text(result, "language");
   const int64_t totalCells = truncToInt64(number(result, "total_cells"));
   errw.write(fmt::format("[notebook: {} cells, language={}]\n", totalCells, language));
 
   for (const nlohmann::json& c : array(result, "cells")) {
-    if (!c.is_object()) continue;
+    if (!is(c, Kind::Object)) continue;
     const int64_t idx = truncToInt64(number(c, "index"));
-    out.write(fmt::format("--- cell {} [{}] ---\n", idx, text::text(c, "cell_type")));
-    const std::string source = text::text(c, "source");
+    out.write(fmt::format("--- cell {} [{}] ---\n", idx, text(c, "cell_type")));
+    const std::string source = text(c, "source");
     if (!source.empty()) out.write(source + "\n");
 
     for (const nlohmann::json& o : array(c, "outputs")) {
-      if (!o.is_object()) continue;
-      const std::string outType = text::text(o, "type");
-      const std::string outText = text::text(o, "text");
+      if (!is(o, Kind::Object)) continue;
+      const std::string outType = text(o, "type");
+      const std::string outText = text(o, "text");
       if (outType == "error" || outType == "truncated") {
         errw.write(outText + "\n");
       } else if (outType == "stream" || outType == "display_data" || outType == "execute_result") {
@@ -168,9 +168,10 @@ void Notebook(Writer& out, Writer& errw, const ToolResult& result) {
           const size_t keep = outText.find_last_not_of('\n');
           out.write((keep == std::string::npos ? std::string() : outText.substr(0, keep + 1)) + "\n");
         }
-        if (o.contains("image_base64")) {
+        // The image itself is never printed, so any value, null included, announces one.
+        if (has(o, "image_base64", Kind::Any)) {
           errw.write(fmt::format("  [output image: {} \u2014 base64 available in --json mode]\n",
-                                 text::text(o, "image_media_type")));
+                                 text(o, "image_media_type")));
         }
       }
     }

@@ -2,25 +2,48 @@
 #include "render/table.h"
 
 #include <string>
+#include <vector>
 
+#include "result/fields.h"
 #include "text/display_width.h"
-#include "text/fields.h"
 #include "text/format.h"
 
 namespace vx::render {
 
+namespace {
+
+// One table line: `cells` joined by two spaces, each padded to its column's width in `widths`.
+// With `lastNopad` the last cell is not padded; cells beyond `widths` never are.
+void printTableRow(Writer& out, const std::vector<std::string>& cells, const std::vector<int>& widths,
+                   bool lastNopad) {
+  std::string line;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) line += "  ";
+    line += cells[i];
+    if (lastNopad && i + 1 == cells.size()) break;
+    // A surplus cell beyond the columns has no width and is written unpadded.
+    if (i < widths.size()) {
+      const int pad = widths[i] - text::displayWidth(cells[i]);
+      if (pad > 0) line.append(static_cast<size_t>(pad), ' ');
+    }
+  }
+  line += '\n';
+  out.write(line);
+}
+
+}  // namespace
+
 void SpacesTable(Writer& out, const nlohmann::json& result) {
   std::vector<std::string> headers{"#"};
-  for (const nlohmann::json& column : text::array(result, "columns"))
+  for (const nlohmann::json& column : result::array(result, "columns"))
     headers.push_back(text::formatValue(column));
 
   std::vector<std::vector<std::string>> data;
-  const nlohmann::json& rows = text::array(result, "rows");
+  const nlohmann::json& rows = result::array(result, "rows");
   for (size_t k = 0; k < rows.size(); ++k) {
+    // A row of another kind still takes its number, with no cells.
     std::vector<std::string> row{std::to_string(k + 1)};
-    if (rows[k].is_array()) {
-      for (const nlohmann::json& cell : rows[k]) row.push_back(text::formatValue(cell));
-    }
+    for (const nlohmann::json& cell : result::asArray(rows[k])) row.push_back(text::formatValue(cell));
     data.push_back(std::move(row));
   }
 
@@ -39,23 +62,6 @@ void SpacesTable(Writer& out, const nlohmann::json& result) {
   for (int w : widths) separator.emplace_back(static_cast<size_t>(w), '-');
   printTableRow(out, separator, widths, false);
   for (const auto& row : data) printTableRow(out, row, widths, true);
-}
-
-void printTableRow(Writer& out, const std::vector<std::string>& cells, const std::vector<int>& widths,
-                   bool lastNopad) {
-  std::string line;
-  for (size_t i = 0; i < cells.size(); ++i) {
-    if (i > 0) line += "  ";
-    line += cells[i];
-    if (lastNopad && i + 1 == cells.size()) break;
-    // A surplus cell beyond the columns has no width and is written unpadded.
-    if (i < widths.size()) {
-      const int pad = widths[i] - text::displayWidth(cells[i]);
-      if (pad > 0) line.append(static_cast<size_t>(pad), ' ');
-    }
-  }
-  line += '\n';
-  out.write(line);
 }
 
 }  // namespace vx::render

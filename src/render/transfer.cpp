@@ -3,16 +3,23 @@
 
 #include <fmt/format.h>
 
+#include "result/fields.h"
 #include "text/display_width.h"
-#include "text/fields.h"
 #include "text/format.h"
 
 namespace vx::render {
 
 namespace {
 
+using result::array;
+using result::is;
+using result::isTrue;
+using result::Kind;
+using result::number;
+using result::object;
+using result::text;
+using result::truncToInt64;
 using text::padRight;
-using text::truncToInt64;
 
 constexpr int64_t kKiB = int64_t{1} << 10;
 constexpr int64_t kMiB = int64_t{1} << 20;
@@ -35,13 +42,13 @@ std::string formatSize(int64_t size) {
   return text::formatFixed(static_cast<double>(size) / static_cast<double>(kKiB), 1) + " KB";
 }
 
-void UploadPreview(Writer& w, const std::vector<localfs::File>& files, const std::string& spaceID,
+void UploadPreview(Writer& w, const std::vector<PlannedFile>& files, const std::string& spaceID,
                    const std::string& destDir, int64_t skipped) {
   w.write(fmt::format("Upload preview for {}/{}:\n\n", spaceID, destDir));
   int64_t total = 0;
-  for (const localfs::File& f : files) {
-    w.write(fmt::format("  {} {}\n", padRight(f.RelPath, 40), formatSize(f.Size)));
-    addWrapping(total, f.Size);
+  for (const PlannedFile& f : files) {
+    w.write(fmt::format("  {} {}\n", padRight(f.relPath, 40), formatSize(f.size)));
+    addWrapping(total, f.size);
   }
   w.write(fmt::format("\nTotal: {}\n", formatSize(total)));
   if (skipped >= 1) w.write(fmt::format("Skipped: {} items\n", skipped));
@@ -50,30 +57,30 @@ void UploadPreview(Writer& w, const std::vector<localfs::File>& files, const std
 void UploadSummary(Writer& w, const nlohmann::json& result) {
   w.write("\n");
   int64_t uploaded = 0, overwritten = 0, conflicts = 0, failed = 0;
-  for (const nlohmann::json& r : text::array(result, "results")) {
-    if (!r.is_object()) continue;
-    const std::string path = padRight(text::text(r, "relative_path"), 36);
-    const bool success = text::isTrue(r, "success");
+  for (const nlohmann::json& r : array(result, "results")) {
+    if (!is(r, Kind::Object)) continue;
+    const std::string path = padRight(text(r, "relative_path"), 36);
+    const bool success = isTrue(r, "success");
     if (success) {
-      const std::string size = formatSize(truncToInt64(text::number(text::object(r, "file"), "file_size")));
-      if (text::isTrue(r, "overwritten")) {
+      const std::string size = formatSize(truncToInt64(number(object(r, "file"), "file_size")));
+      if (isTrue(r, "overwritten")) {
         w.write(fmt::format("  ~ {} {} [overwritten]\n", path, size));
         ++overwritten;
       } else {
         w.write(fmt::format("  + {} {}\n", path, size));
         ++uploaded;
       }
-    } else if (text::number(r, "status_code") == 409) {
+    } else if (number(r, "status_code") == 409) {
       w.write(fmt::format("  ! {} [conflict]\n", path));
       ++conflicts;
     } else {
-      w.write(fmt::format("  x {} [error: {}]\n", path, text::text(r, "error")));
+      w.write(fmt::format("  x {} [error: {}]\n", path, text(r, "error")));
       ++failed;
     }
   }
   w.write("\n");
   w.write("Summary:\n");
-  w.write(fmt::format("  Total:       {}\n", truncToInt64(text::number(result, "total"))));
+  w.write(fmt::format("  Total:       {}\n", truncToInt64(number(result, "total"))));
   w.write(fmt::format("  Uploaded:    {}\n", uploaded));
   w.write(fmt::format("  Overwritten: {}\n", overwritten));
   w.write(fmt::format("  Conflicts:   {}\n", conflicts));
@@ -82,13 +89,13 @@ void UploadSummary(Writer& w, const nlohmann::json& result) {
 
 void DeletePreview(Writer& w, const nlohmann::json& result, const std::string& spaceRoot) {
   w.write(fmt::format("Delete preview for {}:\n\n", spaceRoot));
-  const nlohmann::json& results = text::array(result, "results");
+  const nlohmann::json& results = array(result, "results");
   int64_t items = 0;
   for (const nlohmann::json& r : results) {
-    if (!r.is_object()) continue;
-    const std::string path = padRight(text::text(r, "path"), 40);
-    const int64_t count = truncToInt64(text::number(r, "deleted_count"));
-    if (text::text(r, "status") == "included_in_parent") {
+    if (!is(r, Kind::Object)) continue;
+    const std::string path = padRight(text(r, "path"), 40);
+    const int64_t count = truncToInt64(number(r, "deleted_count"));
+    if (text(r, "status") == "included_in_parent") {
       w.write(fmt::format("  {} [included in parent deletion]\n", path));
     } else if (count > 1) {
       w.write(fmt::format("  {} folder ({} items)\n", path, count));
@@ -103,16 +110,16 @@ void DeletePreview(Writer& w, const nlohmann::json& result, const std::string& s
 
 void DeleteSummary(Writer& w, const nlohmann::json& result) {
   w.write("\n");
-  const nlohmann::json& results = text::array(result, "results");
+  const nlohmann::json& results = array(result, "results");
   int64_t deleted = 0, included = 0, failed = 0, removed = 0;
   for (const nlohmann::json& r : results) {
-    if (!r.is_object()) continue;
-    const std::string path = padRight(text::text(r, "path"), 36);
-    const int64_t count = truncToInt64(text::number(r, "deleted_count"));
-    if (text::text(r, "status") == "included_in_parent") {
+    if (!is(r, Kind::Object)) continue;
+    const std::string path = padRight(text(r, "path"), 36);
+    const int64_t count = truncToInt64(number(r, "deleted_count"));
+    if (text(r, "status") == "included_in_parent") {
       w.write(fmt::format("  ~ {} [included in parent]\n", path));
       ++included;
-    } else if (text::isTrue(r, "success")) {
+    } else if (isTrue(r, "success")) {
       if (count > 1) {
         w.write(fmt::format("  - {} folder ({} items)\n", path, count));
       } else {
@@ -121,7 +128,7 @@ void DeleteSummary(Writer& w, const nlohmann::json& result) {
       ++deleted;
       addWrapping(removed, count);
     } else {
-      w.write(fmt::format("  x {} [error: {}]\n", path, text::text(r, "error")));
+      w.write(fmt::format("  x {} [error: {}]\n", path, text(r, "error")));
       ++failed;
     }
   }

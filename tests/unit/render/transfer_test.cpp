@@ -51,10 +51,10 @@ TEST(FormatSize, UsesBinaryMultiplesWithOneDecimal) {
 }
 
 TEST(UploadPreview, ListsThePlan) {
-  const std::vector<localfs::File> files = {
-      {"/home/u/docs/a.md", "docs/a.md", 1280},
-      {"/home/u/中文.txt", "中文.txt", 10},
-      {"/home/u/long", "a/very/long/path/that/goes/beyond/forty/chars.md", 0},
+  const std::vector<PlannedFile> files = {
+      {"docs/a.md", 1280},
+      {"中文.txt", 10},
+      {"a/very/long/path/that/goes/beyond/forty/chars.md", 0},
   };
   const std::string plan = lines({
       "Upload preview for team//:",
