@@ -24,7 +24,8 @@ event 'vx read file notes/plan.md --offset 501 --limit 500' vx-read
 event 'vx delete old/ draft.md --yes --space-root team' vx-yes
 
 printf 'int main(void) { return 0; }\n' > "$work/empty.c"
-if cc -static -O2 -o "$work/empty" "$work/empty.c" 2>/dev/null; then empty=$work/empty; else empty=/bin/true; fi
+empty=/bin/true
+cc -static -O2 -o "$work/empty" "$work/empty.c" 2>/dev/null && empty=$work/empty
 
 # Each row starts from a shell, as the host starts its hooks, with the event on standard input.
 bench() {

@@ -39,7 +39,10 @@ function taskIdLine(event) {
     return `Task id for this session: ${id} (VX_TASK_ID is set for your shell commands).`;
   }
   const quoted = shellQuote(id);
-  return `Task id for this session: ${id}; pass --task-id ${quoted} to every vx command (or put VX_TASK_ID=${quoted} before it).`;
+  return (
+    `Task id for this session: ${id}; pass --task-id ${quoted} to every vx command ` +
+    `(or put VX_TASK_ID=${quoted} before it).`
+  );
 }
 
 // The event is read in any case, so that the host's write never meets a closed pipe.

@@ -69,7 +69,7 @@ export function consentRequest(run, hookEnv) {
  * Whether vx keeps `p` in the task's scratch area: its first element, once cleaned, is ".vx_tmp".
  * @param {string} p a path within the space
  */
-export function isScratchPath(p) {
+function isScratchPath(p) {
   return cleanSlashPath(p.startsWith("/") ? p.slice(1) : p).split("/")[0] === ".vx_tmp";
 }
 
@@ -78,7 +78,7 @@ export function isScratchPath(p) {
  * too: better to ask once too often than to miss a file.
  * @param {string} patch
  */
-export function patchFiles(patch) {
+function patchFiles(patch) {
   const files = [];
   for (const raw of patch.split(/\n|\\n/)) {
     const line = raw.trim();
@@ -160,10 +160,8 @@ function setShortFlags(flags, word) {
 function takesValue(path, flagWord, orBelow) {
   if (!flagWord.startsWith("--") || flagWord.includes("=")) return false;
   const name = flagWord.slice(2);
-  return Object.entries(VALUE_FLAGS).some(
-    ([p, names]) =>
-      (p === "" || p === path || (orBelow && (path === "" || p.startsWith(`${path} `)))) && names.includes(name),
-  );
+  const applies = (p) => p === "" || p === path || (orBelow && (path === "" || p.startsWith(`${path} `)));
+  return Object.entries(VALUE_FLAGS).some(([p, names]) => applies(p) && names.includes(name));
 }
 
 // A switch's value; one known only when the command runs counts as `whenUnknown`.
@@ -212,8 +210,8 @@ function deleteAction(line) {
 // The space as the command line names it, else as VX_SPACE_ROOT set on the line or in the
 // hook's environment does.
 function spaceOf(line, env, hookEnv) {
-  const candidates = [line.flags.get("space-root")?.text, env.get("VX_SPACE_ROOT")?.text, hookEnv.VX_SPACE_ROOT];
-  const space = candidates.find(Boolean);
+  const space = [line.flags.get("space-root")?.text, env.get("VX_SPACE_ROOT")?.text, hookEnv.VX_SPACE_ROOT]
+    .find(Boolean);
   return space ? `space ${quote(space)}` : "the space that VX_SPACE_ROOT names";
 }
 
