@@ -46,6 +46,7 @@ export function programRuns(script) {
   return runs;
 }
 
+/** The name of the program a word runs: its last path element, without a Windows ".exe". */
 export function programName(word) {
   return word.text.slice(word.text.lastIndexOf("/") + 1).replace(/\.exe$/i, "");
 }
