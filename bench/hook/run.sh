@@ -21,6 +21,9 @@ event() {
 }
 event 'ls -la' ls
 event 'vx read file notes/plan.md --offset 501 --limit 500' vx-read
+event "cat > notes.md <<'EOF'
+$(head -c 7500 /dev/zero | base64 -w 100)
+EOF" long
 event 'vx delete old/ draft.md --yes --space-root team' vx-yes
 
 printf 'int main(void) { return 0; }\n' > "$work/empty.c"
@@ -39,7 +42,7 @@ bench() {
   hyperfine -N --style none -w 3 -r "$runs" --export-json "$work/$out.json" "${args[@]}"
 }
 bench "$runs" fast "static empty program" "$empty" ls "hook, ls" "$hook pre-tool-use-vx" ls \
-  "hook, vx read (no --yes)" "$hook pre-tool-use-vx" vx-read
+  "hook, vx read (no --yes)" "$hook pre-tool-use-vx" vx-read "hook, 10 KB command" "$hook pre-tool-use-vx" long
 bench $(((runs + 2) / 3)) node "bare Node.js start" "node -e 0" vx-yes \
   "hook, vx delete --yes" "$hook pre-tool-use-vx" vx-yes
 

@@ -60,12 +60,8 @@ class HookScriptE2E : public ::testing::Test {
                       RunOptions{.binary = "/bin/sh", .env = env, .stdinText = input});
   }
 
-  // A PATH with cat but without node.
-  std::map<std::string, std::string> withoutNode() const {
-    fs::create_directories(home / "bin");
-    fs::create_symlink(*lookPath("cat"), home / "bin/cat");
-    return {{"PATH", (home / "bin").string()}};
-  }
+  // A search path without node (nor anything else).
+  std::map<std::string, std::string> withoutNode() const { return {{"PATH", (home / "nowhere").string()}}; }
 };
 
 // The reason of an "ask" decision; fails the test when the output is anything else.

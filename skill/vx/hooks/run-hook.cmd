@@ -21,7 +21,12 @@ case "$1" in
       "Write to scratch (--temporary or .vx_tmp/) freely. Web-visible writes and patches, uploads and deletes need the user's explicit yes before you re-run them with --yes; the user is asked again before a vx command with --yes runs."
     ;;
   pre-tool-use-vx)
-    event=$(cat)
+    # The event is one line of JSON, mostly short: the read builtin takes it without starting cat,
+    # which would cost more up to about 10 KB.
+    event='' line=''
+    while IFS= read -r line; do event="$event$line
+"; done
+    event="$event$line"
     # Only the command and what follows it: the session's paths before it may well hold "vx".
     command=${event#*\"command\"}
     [ "$command" != "$event" ] || exit 0
@@ -35,7 +40,10 @@ case "$1" in
       *) exit 0 ;;
     esac
     if command -v node >/dev/null 2>&1; then
-      printf '%s' "$event" | node "$here/pre-tool-use.mjs" 2>/dev/null
+      # A here-document rather than a pipe from printf: one process less to wait for.
+      node "$here/pre-tool-use.mjs" 2>/dev/null <<EVENT
+$event
+EVENT
     else
       printf '%s\n' '{"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"ask","permissionDecisionReason":"This command may run vx with --yes, and without Node.js vx'"'"'s hook cannot tell what it would change. Allow it only if you agreed to this."}}'
     fi
