@@ -59,9 +59,6 @@ class HookScriptE2E : public ::testing::Test {
     return runProgram(home, {kHook.string(), event},
                       RunOptions{.binary = "/bin/sh", .env = env, .stdinText = input});
   }
-
-  // A search path without node (nor anything else).
-  std::map<std::string, std::string> withoutNode() const { return {{"PATH", (home / "nowhere").string()}}; }
 };
 
 // The reason of an "ask" decision; fails the test when the output is anything else.
@@ -215,7 +212,7 @@ TEST_F(HookScriptE2E, PreToolUsePassesWhatItCannotRead) {
 }
 
 TEST_F(HookScriptE2E, WithoutNodeAsksForEveryVxYes) {
-  const auto env = withoutNode();
+  const std::map<std::string, std::string> env = {{"PATH", (home / "nowhere").string()}};  // no node
   RunResult ls = hook("pre-tool-use-vx", preToolUse("ls -la"), env);
   EXPECT_EQ(ls.status, 0) << ls;
   EXPECT_EQ(ls.out + ls.err, "");
