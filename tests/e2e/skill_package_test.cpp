@@ -1,4 +1,4 @@
-// The shipped skill package's scripts: the background updater and the hook script.
+// The shipped skill package's background updater. The hook script has its own tests.
 #include <chrono>
 #include <filesystem>
 
@@ -108,29 +108,6 @@ TEST_F(UpdaterScriptE2E, NeverFailsLoudly) {
     EXPECT_EQ(r.out + r.err, "");
     EXPECT_EQ(npmLog(), c.wantLog);
     EXPECT_FALSE(fs::exists(lock));
-  }
-}
-
-TEST(HookScript, HandlesItsEventsAndIgnoresOthers) {
-  struct Case {
-    const char* event;
-    bool printsContext;
-  };
-  const Case cases[] = {
-      {"session-start", true}, {"pre-tool-use-vx", false}, {"post-tool-use", false}, {"", false}};
-  TempDir home;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.event);
-    RunResult r = runProgram(home.path(), {(kSkill / "hooks/run-hook.cmd").string(), c.event},
-                             RunOptions{.binary = "/bin/sh", .stdinText = R"({"tool_name": "Bash"})"});
-    EXPECT_EQ(r.status, 0) << r;
-    EXPECT_EQ(r.err, "");
-    if (c.printsContext) {
-      EXPECT_NE(r.out.find("VX_TASK_ID"), std::string::npos) << r;
-      EXPECT_NE(r.out.find("--yes"), std::string::npos) << r;
-    } else {
-      EXPECT_EQ(r.out, "");
-    }
   }
 }
 

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Time of vx's hook script on the events the agent host sends, side by side with a static empty
+# program (what any hook costs at least) and with a bare Node.js start (what the vx path costs at
+# least). Targets: a plain `ls` event below 5 ms median, a vx event below 60 ms median.
+# Usage: bench/hook/run.sh [runs]   (default: 100; Node.js rows run a third as often)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+hook=$root/skill/vx/hooks/run-hook.cmd
+runs=${1:-100}
+command -v hyperfine >/dev/null || apt-get install -y -qq hyperfine >/dev/null
+work=$(mktemp -d /tmp/vx-bench-hook.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# The PreToolUse event as the host sends it, for one shell command.
+event() {
+  node -e 'process.stdout.write(JSON.stringify({
+    session_id: "0b6a3c1e-5d2f-4c8e-9a7b-2f1d3e4c5b6a",
+    transcript_path: "/home/dev/.claude/projects/-work-vx/0b6a3c1e.jsonl",
+    cwd: "/work/vx", permission_mode: "default", hook_event_name: "PreToolUse", tool_name: "Bash",
+    tool_input: { command: process.argv[1], description: "bench" } }))' "$1" > "$work/$2.json"
+}
+event 'ls -la' ls
+event 'vx read file notes/plan.md --offset 501 --limit 500' vx-read
+event "cat > notes.md <<'EOF'
+$(head -c 7500 /dev/zero | base64 -w 100)
+EOF" long
+event 'vx delete old/ draft.md --yes --space-root team' vx-yes
+
+printf 'int main(void) { return 0; }\n' > "$work/empty.c"
+empty=/bin/true
+cc -static -O2 -o "$work/empty" "$work/empty.c" 2>/dev/null && empty=$work/empty
+
+# Each row starts from a shell, as the host starts its hooks, with the event on standard input.
+bench() {
+  local runs=$1 out=$2
+  shift 2
+  local args=()
+  while (($#)); do
+    args+=(-n "$1" "sh -c '$2 < $work/$3.json'")
+    shift 3
+  done
+  hyperfine -N --style none -w 3 -r "$runs" --export-json "$work/$out.json" "${args[@]}"
+}
+bench "$runs" fast "static empty program" "$empty" ls "hook, ls" "$hook pre-tool-use-vx" ls \
+  "hook, vx read (no --yes)" "$hook pre-tool-use-vx" vx-read "hook, 10 KB command" "$hook pre-tool-use-vx" long
+bench $(((runs + 2) / 3)) node "bare Node.js start" "node -e 0" vx-yes \
+  "hook, vx delete --yes" "$hook pre-tool-use-vx" vx-yes
+
+python3 - "$work/fast.json" "$work/node.json" <<'PY'
+import json, sys
+rows = [r for f in sys.argv[1:] for r in json.load(open(f))["results"]]
+for r in rows:
+    print(f"{r['command']:<26} median {r['median'] * 1000:7.2f} ms   cpu (user + system, mean) {(r['user'] + r['system']) * 1000:6.2f} ms")
+med = {r["command"]: r["median"] * 1000 for r in rows}
+print(f"ls event:       {med['hook, ls']:.2f} ms (target 5), {med['hook, ls'] - med['static empty program']:+.2f} ms over the empty program")
+print(f"vx --yes event: {med['hook, vx delete --yes']:.2f} ms (target 60), {med['hook, vx delete --yes'] - med['bare Node.js start']:+.2f} ms over a bare Node.js start")
+PY

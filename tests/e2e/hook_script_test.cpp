@@ -1,0 +1,335 @@
+// The shipped hook script as the agent host runs it: the event's name as its argument, the
+// event's JSON on standard input, and whatever it prints read as the host reads it.
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "base/process.h"
+#include "run_vx.h"
+
+namespace vx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kHook = fs::path(VX_SOURCE_DIR) / "skill/vx/hooks/run-hook.cmd";
+
+// The PreToolUse event of the shell tool, keys in the host's order.
+std::string preToolUse(const std::string& command) {
+  return nlohmann::ordered_json{
+      {"session_id", "0b6a3c1e-5d2f-4c8e-9a7b-2f1d3e4c5b6a"},
+      {"transcript_path", "/home/dev/.claude/projects/-work-vx/0b6a3c1e.jsonl"},
+      {"cwd", "/work/vx"},
+      {"permission_mode", "default"},
+      {"hook_event_name", "PreToolUse"},
+      {"tool_name", "Bash"},
+      {"tool_input", {{"command", command}, {"description", "Run a command"}}},
+  }
+      .dump();
+}
+
+std::string sessionStart(const std::string& sessionId) {
+  return nlohmann::ordered_json{{"session_id", sessionId},
+                                {"transcript_path", "/home/dev/.claude/projects/-work-vx/s.jsonl"},
+                                {"cwd", "/work/vx"},
+                                {"hook_event_name", "SessionStart"},
+                                {"source", "startup"}}
+      .dump();
+}
+
+class HookScriptE2E : public ::testing::Test {
+ protected:
+  TempDir dir;
+  fs::path home = fs::canonical(dir.path());
+
+  void SetUp() override {
+    if (!lookPath("node")) GTEST_SKIP() << "node is not installed";
+    // A hook may leave its input unread; feeding it must not kill the test.
+    std::signal(SIGPIPE, SIG_IGN);
+  }
+
+  RunResult hook(const std::string& event, const std::string& input,
+                 const std::map<std::string, std::string>& env = {}) const {
+    return runProgram(home, {kHook.string(), event},
+                      RunOptions{.binary = "/bin/sh", .env = env, .stdinText = input});
+  }
+};
+
+// The reason of an "ask" decision; fails the test when the output is anything else.
+std::string askReason(const RunResult& r) {
+  const auto out = nlohmann::json::parse(r.out, nullptr, false);
+  if (!out.is_object() || out.size() != 1 || !out.contains("hookSpecificOutput") ||
+      !out["hookSpecificOutput"].is_object()) {
+    ADD_FAILURE() << "not a hook decision: " << r;
+    return "";
+  }
+  const auto& decision = out["hookSpecificOutput"];
+  EXPECT_EQ(decision.size(), 3u) << r;
+  EXPECT_EQ(decision.value("hookEventName", ""), "PreToolUse") << r;
+  EXPECT_EQ(decision.value("permissionDecision", ""), "ask") << r;
+  return decision.value("permissionDecisionReason", "");
+}
+
+TEST(HookScript, HandlesItsEventsAndIgnoresOthers) {
+  struct Case {
+    const char* event;
+    bool printsContext;
+  };
+  const Case cases[] = {
+      {"session-start", true}, {"pre-tool-use-vx", false}, {"post-tool-use", false}, {"", false}};
+  TempDir home;
+  std::signal(SIGPIPE, SIG_IGN);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event);
+    RunResult r = runProgram(home.path(), {kHook.string(), c.event},
+                             RunOptions{.binary = "/bin/sh", .stdinText = R"({"tool_name": "Bash"})"});
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.err, "");
+    if (c.printsContext) {
+      EXPECT_NE(r.out.find("VX_TASK_ID"), std::string::npos) << r;
+      EXPECT_NE(r.out.find("--yes"), std::string::npos) << r;
+    } else {
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
+// Asks exactly where vx would hold the action back for --yes and the command line gives it.
+// `reason` lists what the question must name; an empty list means the command passes silently.
+TEST_F(HookScriptE2E, AsksBeforeVxConfirmsAHeldBackActionItself) {
+  struct Case {
+    const char* name;
+    std::string command;
+    std::vector<std::string> reason;
+    std::map<std::string, std::string> env = {};
+  };
+  const std::string updateDocs = "*** Begin Patch\n*** Update File: docs/a.md\n@@\n-a\n+b\n*** End Patch";
+  const Case cases[] = {
+      {"OtherProgram", "ls -la", {}},
+      {"VxRead", "vx read file notes.md --offset 501", {}},
+      {"QuotedVxText", R"(git commit -m "vx delete old/ --yes" && echo 'vx upload . -y')", {}},
+      {"NotVx", "vxx delete old/ --yes; /opt/vx-tools/run delete old/ --yes", {}},
+
+      {"WriteWebVisible",
+       "vx write file docs/a.md 'text' --yes --space-root team",
+       {R"(vx write file --yes would write "docs/a.md")", R"(space "team")"}},
+      {"WriteWithoutYes", "vx write file docs/a.md 'text'", {}},
+      {"WriteScratch", "vx write file .vx_tmp/t1/a.md text --yes", {}},
+      {"WriteLeavesScratch", "vx write file ./.vx_tmp/../docs/a.md text -y", {R"("./.vx_tmp/../docs/a.md")"}},
+      {"WriteTemporary", "vx write file docs/a.md text --temporary --yes", {}},
+      {"YesFalse", "vx write file docs/a.md text --yes=false", {}},
+      {"YesTrue", "vx write file docs/a.md text --yes=true", {R"("docs/a.md")"}},
+      {"QuotedPath", R"(vx write file "docs/my notes.md" "a \"b\"" --yes)", {R"("docs/my notes.md")"}},
+      {"PathFromVariable", R"(vx write file "$TARGET" text --yes)", {R"("$TARGET")"}},
+      {"TooManyArguments", "vx write file docs/a.md one two --yes", {}},
+      {"HelpOnly", "vx write file docs/a.md text --yes --help", {}},
+
+      {"PatchReplace", "vx write patch docs/a.md --old a --new b --yes", {R"(would modify "docs/a.md")"}},
+      {"PatchReplaceScratch", "vx write patch .vx_tmp/t1/a.md --old a --new b --yes", {}},
+      {"PatchNamesWebFile",
+       "vx write patch .vx_tmp/t1/x --patch '" + updateDocs + "' --yes",
+       {R"(would modify "docs/a.md")"}},
+      {"PatchNamesScratchOnly",
+       R"(vx write patch .vx_tmp/t1/x --patch $'*** Begin Patch\n*** Add File: .vx_tmp/t1/n.md\n+x\n*** End Patch' --yes)",
+       {}},
+      {"PatchMovesOutOfScratch",
+       R"(vx write patch .vx_tmp/t1/x --yes --patch=$'*** Begin Patch\n*** Update File: .vx_tmp/t1/n.md\n*** Move to: notes/n.md\n@@\n-a\n+b\n*** End Patch')",
+       {R"("notes/n.md")"}},
+      {"PatchFromStdin", "vx write patch .vx_tmp/t1/x --patch - --yes < change.patch", {"its patch names"}},
+      {"PatchFromSubstitution",
+       R"sh(vx write patch .vx_tmp/t1/x --patch "$(cat change.patch)" --yes)sh",
+       {"its patch names"}},
+      {"PatchFromStdinWithoutYes", "vx write patch .vx_tmp/t1/x --patch - < change.patch", {}},
+
+      {"Upload",
+       "vx upload ./report notes.md --dest-dir /inbox --yes",
+       {R"(vx upload --yes would upload "./report", "notes.md" to "/inbox")"}},
+      {"UploadDryRun", "vx upload ./report --dry-run --yes", {}},
+      {"UploadPreview", "vx upload ./report", {}},
+      {"Delete", "vx delete old/ draft.md --yes", {R"(vx delete --yes would delete "old/", "draft.md")"}},
+      {"DeleteDryRun", "vx delete old/ --dry-run -y", {}},
+      {"DeleteYesAfterDoubleDash", "vx delete -- old/ --yes", {}},
+      {"JsonAndGlobalFlagsFirst",
+       "vx --json --space-root team delete old/ --yes | jq .success",
+       {R"(delete "old/")", R"(space "team")"}},
+
+      {"ThroughPathAndEnv",
+       "cd /tmp && VX_SPACE_ROOT=team ~/.agents/skills/vx/bin/vx delete old/ --yes",
+       {R"(vx delete --yes would delete "old/")", R"(space "team")"}},
+      {"EnvWrapper",
+       "env -i VX_SPACE_ROOT=team vx-codex delete old/ --yes",
+       {"vx-codex delete", R"(space "team")"}},
+      {"ExportedEarlier",
+       "export VX_SPACE_ROOT=team; vx-hermes delete old/ --yes 2>&1 | tail -5",
+       {"vx-hermes delete", R"(space "team")"}},
+      {"SpaceFromHookEnvironment",
+       "vx-openclaw delete old/ --yes",
+       {R"(space "from-env")"},
+       {{"VX_SPACE_ROOT", "from-env"}}},
+      {"NoSpaceNamed", "vx delete old/ --yes", {"the space that VX_SPACE_ROOT names"}},
+      {"InsideShellC", "bash -lc 'vx delete old/ --yes'", {R"(delete "old/")"}},
+      {"InsideSubstitution", "echo $(vx delete old/ -y)", {R"(delete "old/")"}},
+      {"InsideLoop", R"(for f in a b; do vx delete "$f" --yes; done)", {R"(delete "$f")"}},
+      {"HeredocBodyIsNotACommand", "cat <<'EOF' > notes.txt\nvx delete old/ --yes\nEOF", {}},
+      {"TwoCommands", "vx delete a --yes && vx upload b --yes", {R"(delete "a")", R"(upload "b")"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = hook("pre-tool-use-vx", preToolUse(c.command), c.env);
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.err, "") << r;
+    if (c.reason.empty()) {
+      EXPECT_EQ(r.out, "") << r;
+      continue;
+    }
+    const std::string reason = askReason(r);
+    for (const std::string& part : c.reason) EXPECT_NE(reason.find(part), std::string::npos) << reason;
+  }
+}
+
+TEST_F(HookScriptE2E, PreToolUsePassesWhatItCannotRead) {
+  const std::string inputs[] = {
+      "",
+      "not json",
+      "[1, 2]",
+      "null",
+      R"({"tool_name": "Write", "tool_input": {"file_path": "vx", "content": "--yes"}})",
+      R"({"tool_input": {"command": 42}})",
+      R"({"tool_input": {"command": "vx delete old/ --yes")",  // cut short
+  };
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input);
+    RunResult r = hook("pre-tool-use-vx", input);
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.out + r.err, "") << r;
+  }
+}
+
+TEST_F(HookScriptE2E, WithoutNodeAsksForEveryVxYes) {
+  const std::map<std::string, std::string> env = {{"PATH", (home / "nowhere").string()}};  // no node
+  RunResult ls = hook("pre-tool-use-vx", preToolUse("ls -la"), env);
+  EXPECT_EQ(ls.status, 0) << ls;
+  EXPECT_EQ(ls.out + ls.err, "");
+
+  RunResult scratch = hook("pre-tool-use-vx", preToolUse("vx write file .vx_tmp/t1/a.md x --yes"), env);
+  EXPECT_EQ(scratch.status, 0) << scratch;
+  EXPECT_EQ(scratch.err, "");
+  EXPECT_NE(askReason(scratch).find("without Node.js"), std::string::npos);
+
+  RunResult start = hook("session-start", sessionStart("s1"), env);
+  EXPECT_EQ(start.status, 0) << start;
+  EXPECT_EQ(start.err, "");
+  EXPECT_NE(start.out.find("Choose one task id"), std::string::npos) << start;
+}
+
+TEST_F(HookScriptE2E, SessionStartHandsTheSessionIdToShellCommands) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::map<std::string, std::string> env;
+    std::optional<std::string> envFileBefore;  // nullopt: no file yet
+    std::string line;                          // the task-id line, whole
+    std::optional<std::string> envFileAfter;   // nullopt: no file
+  };
+  const std::string envFile = (home / "claude.env").string();
+  const Case cases[] = {
+      {"Exported",
+       sessionStart("0b6a-1"),
+       {{"CLAUDE_ENV_FILE", envFile}},
+       std::nullopt,
+       "Task id for this session: 0b6a-1 (VX_TASK_ID is set for your shell commands).",
+       "export VX_TASK_ID='0b6a-1'\n"},
+      {"AppendedOnItsOwnLine",
+       sessionStart("s1"),
+       {{"CLAUDE_ENV_FILE", envFile}},
+       "export A=1",
+       "Task id for this session: s1 (VX_TASK_ID is set for your shell commands).",
+       "export A=1\nexport VX_TASK_ID='s1'\n"},
+      {"AlreadySet",
+       sessionStart("s1"),
+       {{"CLAUDE_ENV_FILE", envFile}, {"VX_TASK_ID", "mine"}},
+       std::nullopt,
+       "Task id: mine (from VX_TASK_ID).",
+       std::nullopt},
+      {"NoEnvFile",
+       sessionStart("s1"),
+       {},
+       std::nullopt,
+       "Task id for this session: s1; pass --task-id 's1' to every vx command (or put VX_TASK_ID='s1' before "
+       "it).",
+       std::nullopt},
+      {"NoSessionId",
+       R"({"hook_event_name": "SessionStart"})",
+       {{"CLAUDE_ENV_FILE", envFile}},
+       std::nullopt,
+       "Choose one task id for this whole session and pass it to every vx command as --task-id (or "
+       "VX_TASK_ID).",
+       std::nullopt},
+      {"NoInput",
+       "",
+       {{"CLAUDE_ENV_FILE", envFile}},
+       std::nullopt,
+       "Choose one task id for this whole session and pass it to every vx command as --task-id (or "
+       "VX_TASK_ID).",
+       std::nullopt},
+      {"BadJson",
+       R"({"session_id": "s1")",
+       {{"CLAUDE_ENV_FILE", envFile}},
+       std::nullopt,
+       "Choose one task id for this whole session and pass it to every vx command as --task-id (or "
+       "VX_TASK_ID).",
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(envFile);
+    if (c.envFileBefore) dir.write("claude.env", *c.envFileBefore);
+    RunResult r = hook("session-start", c.input, c.env);
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.err, "") << r;
+    EXPECT_EQ(
+        r.out.substr(0, r.out.find('\n')),
+        "vx is available for the team's shared knowledge store (spaces); the vx skill has its commands.");
+    EXPECT_NE(r.out.find("\n" + c.line + "\n"), std::string::npos) << r;
+    EXPECT_NE(r.out.find("--yes"), std::string::npos) << r;
+    if (c.envFileAfter) {
+      EXPECT_EQ(readFile(envFile), *c.envFileAfter);
+    } else {
+      EXPECT_FALSE(fs::exists(envFile));
+    }
+  }
+}
+
+TEST_F(HookScriptE2E, SessionStartQuotesTheIdForTheShell) {
+  const std::string envFile = (home / "claude.env").string();
+  for (const std::string id : {"it's", "$(touch pwned) `touch pwned` \"x\"", "two\nlines", " \\ "}) {
+    SCOPED_TRACE(id);
+    fs::remove(envFile);
+    RunResult start = hook("session-start", sessionStart(id), {{"CLAUDE_ENV_FILE", envFile}});
+    EXPECT_EQ(start.status, 0) << start;
+    for (const char* shell : {"/bin/sh", "/bin/bash"}) {
+      RunResult sourced = runProgram(home, {"-c", R"(. "$1" && printf %s "$VX_TASK_ID")", "sh", envFile},
+                                     RunOptions{.binary = shell, .cwd = home});
+      EXPECT_EQ(sourced.out, id) << sourced;
+    }
+    EXPECT_FALSE(fs::exists(home / "pwned"));
+  }
+}
+
+TEST_F(HookScriptE2E, SessionStartCarriesOnWhenTheEnvFileCannotBeWritten) {
+  fs::create_directories(home / "a-folder");
+  RunResult r =
+      hook("session-start", sessionStart("s1"), {{"CLAUDE_ENV_FILE", (home / "a-folder").string()}});
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("pass --task-id 's1'"), std::string::npos) << r;
+}
+
+}  // namespace
+}  // namespace vx::test
