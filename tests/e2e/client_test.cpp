@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kOk = R"({"success":true,"content":"x"})";
+constexpr const char* kReadOk = R"({"success":true,"content":"x"})";
 
 class ClientE2E : public VxE2E {
  protected:
@@ -25,7 +25,7 @@ class ClientE2E : public VxE2E {
 };
 
 TEST_F(ClientE2E, CredentialHeaderByTokenKind) {
-  server.on("POST", "/api/v1/tools/read/file", reply(200, kOk));
+  server.on("POST", "/api/v1/tools/read/file", reply(200, kReadOk));
   struct Case {
     std::string token;
     std::string present, absent;
@@ -46,7 +46,7 @@ TEST_F(ClientE2E, CredentialHeaderByTokenKind) {
 }
 
 TEST_F(ClientE2E, VariableBeatsFlagForBaseURL) {
-  server.on("POST", "/api/v1/tools/read/file", reply(200, kOk));
+  server.on("POST", "/api/v1/tools/read/file", reply(200, kReadOk));
   RunResult r = runVx({"read", "file", "a.md", "--base-url", "http://127.0.0.1:9"});
   EXPECT_EQ(r.status, 0) << r;
   EXPECT_EQ(server.requests().size(), 1u);
@@ -68,7 +68,7 @@ TEST_F(ClientE2E, DefaultBaseURLFollowsEnvironmentAndKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.token) + "/" + c.env);
     LoopbackServer fixed(c.port);
-    fixed.on("POST", c.path, reply(200, kOk));
+    fixed.on("POST", c.path, reply(200, kReadOk));
     writeCredentials(home.path(), c.token, c.env);
     RunResult r = runInProcess(home.path(), {"read", "file", "a.md"},
                                {.env = {{"VX_TASK_ID", "t"}, {"VX_SPACE_ROOT", "s"}}});
@@ -122,8 +122,8 @@ TEST_F(ClientE2E, ConnectionRefusedIsNetworkError) {
 
 TEST_F(ClientE2E, TokenNeverFollowsRedirectToAnotherOrigin) {
   LoopbackServer other;
-  other.on("POST", "/elsewhere", reply(200, kOk));
-  other.on("GET", "/elsewhere", reply(200, kOk));
+  other.on("POST", "/elsewhere", reply(200, kReadOk));
+  other.on("GET", "/elsewhere", reply(200, kReadOk));
   struct Case {
     int status;
     std::string method;
@@ -146,7 +146,7 @@ TEST_F(ClientE2E, TokenNeverFollowsRedirectToAnotherOrigin) {
 
 TEST_F(ClientE2E, TokenFollowsRedirectOnSameOrigin) {
   server.on("POST", "/api/v1/tools/read/file", Reply{307, "", "text/plain", {{"Location", "/moved"}}});
-  server.on("POST", "/moved", reply(200, kOk));
+  server.on("POST", "/moved", reply(200, kReadOk));
   RunResult r = readDoc();
   EXPECT_EQ(r.status, 0) << r;
   EXPECT_EQ(server.requests().back().header("Apptoken"), token);
@@ -236,7 +236,7 @@ class UpdaterE2E : public ClientE2E {
 
 TEST_F(UpdaterE2E, RefreshHeaderStartsUpdater) {
   server.on("POST", "/api/v1/tools/read/file",
-            Reply{200, kOk, "application/json", {{"X-VX-CLI-Refresh", "1"}}});
+            Reply{200, kReadOk, "application/json", {{"X-VX-CLI-Refresh", "1"}}});
   RunResult r = run();
   EXPECT_EQ(r.status, 0) << r;
   EXPECT_EQ(r.out, "x");
@@ -258,7 +258,7 @@ TEST_F(UpdaterE2E, OtherRefreshValuesStartNothing) {
   // Spaces around a value do not survive HTTP header parsing, so only other words are tried.
   for (const char* value : {"true", "0", "01", "1,1"}) {
     server.on("POST", "/api/v1/tools/read/file",
-              Reply{200, kOk, "application/json", {{"X-VX-CLI-Refresh", value}}});
+              Reply{200, kReadOk, "application/json", {{"X-VX-CLI-Refresh", value}}});
     EXPECT_EQ(run().status, 0);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

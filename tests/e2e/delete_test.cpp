@@ -11,17 +11,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string col(const std::string& s, size_t width) {
-  return s + std::string(width > s.size() ? width - s.size() : 0, ' ');
-}
-
-// Options that send vx's requests to `server`.
-RunOptions against(const LoopbackServer& server) {
-  RunOptions options;
-  options.env["VX_BASE_URL"] = server.url();
-  return options;
-}
-
 class DeleteE2E : public VxE2E {};
 
 const char* const kAnswer = R"({"success":true,"results":[

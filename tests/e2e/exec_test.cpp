@@ -13,13 +13,6 @@ constexpr const char* kCodeEndpoint = "/api/v1/tools/execute/code";
 constexpr const char* kMissingIntent = "error [MISSING_INTENT]: --intent is required (read, write, delete)\n";
 constexpr const char* kMissingLang = "error [MISSING_LANG]: --lang is required (python, js, bash)\n";
 
-// Options that send the requests to `s` instead of the fixture's server.
-RunOptions against(const LoopbackServer& s) {
-  RunOptions options;
-  options.env["VX_BASE_URL"] = s.url();
-  return options;
-}
-
 class ExecE2E : public VxE2E {};
 
 TEST_F(ExecE2E, RequiredFlagsAreCheckedBeforeSending) {

@@ -6,15 +6,8 @@
 namespace vx::test {
 namespace {
 
-constexpr const char* kEndpoint = "/api/v1/tools/spaces";
+constexpr const char* kSpacesEndpoint = "/api/v1/tools/spaces";
 constexpr const char* kOneSpace = R"({"success":true,"columns":["NAME","OWNER"],"rows":[["alpha","li"]]})";
-
-// Options that send the requests to `s` instead of the fixture's server.
-RunOptions against(const LoopbackServer& s) {
-  RunOptions options;
-  options.env["VX_BASE_URL"] = s.url();
-  return options;
-}
 
 class ListE2E : public VxE2E {
  protected:
@@ -27,7 +20,7 @@ class ListE2E : public VxE2E {
 };
 
 TEST_F(ListE2E, PrintsTheTableWithoutTaskContext) {
-  server.on("GET", kEndpoint, reply(200, kOneSpace));
+  server.on("GET", kSpacesEndpoint, reply(200, kOneSpace));
   RunResult r = runList({"ignored", "args"});
   EXPECT_EQ(r.status, 0) << r;
   EXPECT_EQ(r.out, "#  NAME   OWNER\n-  -----  -----\n1  alpha  li\n");
@@ -53,13 +46,13 @@ TEST_F(ListE2E, RoleBecomesTheRelationQuery) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackServer fresh;
-    fresh.on("GET", kEndpoint, reply(200, kOneSpace));
+    fresh.on("GET", kSpacesEndpoint, reply(200, kOneSpace));
     std::vector<std::string> args = {"list"};
     args.insert(args.end(), c.flags.begin(), c.flags.end());
     RunResult r = runInProcess(home.path(), args, against(fresh));
     EXPECT_EQ(r.status, 0) << r;
     ASSERT_EQ(fresh.requests().size(), 1u) << r;
-    EXPECT_EQ(fresh.requests()[0].path, kEndpoint);
+    EXPECT_EQ(fresh.requests()[0].path, kSpacesEndpoint);
     EXPECT_EQ(fresh.requests()[0].query, c.query);
   }
 }
@@ -90,7 +83,7 @@ TEST_F(ListE2E, Failures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server.on("GET", kEndpoint, reply(200, c.body));
+    server.on("GET", kSpacesEndpoint, reply(200, c.body));
     RunResult r = runList(c.flags);
     EXPECT_EQ(r.status, c.status) << r;
     EXPECT_EQ(r.out, c.out) << r;

@@ -8,17 +8,10 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kEndpoint = "/api/v1/tools/write/patch";
+constexpr const char* kPatchEndpoint = "/api/v1/tools/write/patch";
 constexpr const char* kConflict = "error: --patch is mutually exclusive with --old/--new\n";
 constexpr const char* kOldRequired =
     "error: --old is required for replace mode (or use --patch for V4A patch)\n";
-
-// Options that send the requests to `s` instead of the fixture's server.
-RunOptions against(const LoopbackServer& s) {
-  RunOptions options;
-  options.env["VX_BASE_URL"] = s.url();
-  return options;
-}
 
 class WritePatchE2E : public VxE2E {};
 
@@ -97,7 +90,7 @@ TEST_F(WritePatchE2E, Payloads) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackServer fresh;
-    fresh.on("POST", kEndpoint, reply(200, R"({"success":true})"));
+    fresh.on("POST", kPatchEndpoint, reply(200, R"({"success":true})"));
     RunResult r = runVx(c.args, against(fresh));
     EXPECT_EQ(r.status, 0) << r;
     ASSERT_EQ(fresh.requests().size(), 1u) << r;
@@ -128,7 +121,7 @@ TEST_F(WritePatchE2E, Outputs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server.on("POST", kEndpoint, reply(200, c.body));
+    server.on("POST", kPatchEndpoint, reply(200, c.body));
     RunResult r = runVx(c.args);
     EXPECT_EQ(r.status, c.status) << r;
     EXPECT_EQ(r.out, "") << r;
@@ -138,7 +131,7 @@ TEST_F(WritePatchE2E, Outputs) {
 
 TEST_F(WritePatchE2E, JsonPassesTheBodyThrough) {
   const std::string body = R"({"success":false,"error":{"code":"CONFLICT"}})";
-  server.on("POST", kEndpoint, reply(200, body));
+  server.on("POST", kPatchEndpoint, reply(200, body));
   RunResult r = runVx({"--json", "write", "patch", "doc.md", "-y", "--old", "a"});
   EXPECT_EQ(r.status, 0) << r;
   EXPECT_EQ(r.out, body);

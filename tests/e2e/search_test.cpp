@@ -8,14 +8,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kEndpoint = "/api/v1/tools/search/files";
-
-// Options that send the requests to `s` instead of the fixture's server.
-RunOptions against(const LoopbackServer& s) {
-  RunOptions options;
-  options.env["VX_BASE_URL"] = s.url();
-  return options;
-}
+constexpr const char* kSearchEndpoint = "/api/v1/tools/search/files";
 
 class SearchE2E : public VxE2E {};
 
@@ -51,7 +44,7 @@ TEST_F(SearchE2E, Payloads) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackServer fresh;
-    fresh.on("POST", kEndpoint, reply(200, R"({"success":true})"));
+    fresh.on("POST", kSearchEndpoint, reply(200, R"({"success":true})"));
     RunResult r = runVx(c.args, against(fresh));
     EXPECT_EQ(r.status, 0) << r;
     EXPECT_EQ(r.out + r.err, "") << r;
@@ -110,7 +103,7 @@ TEST_F(SearchE2E, Renderings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server.on("POST", kEndpoint, reply(200, c.body));
+    server.on("POST", kSearchEndpoint, reply(200, c.body));
     std::vector<std::string> args = {"search", "TODO"};
     args.insert(args.end(), c.flags.begin(), c.flags.end());
     RunResult r = runVx(args);
@@ -145,7 +138,7 @@ TEST_F(SearchE2E, Failures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server.on("POST", kEndpoint, reply(200, c.body));
+    server.on("POST", kSearchEndpoint, reply(200, c.body));
     RunResult r = runVx(c.args);
     EXPECT_EQ(r.status, c.status) << r;
     EXPECT_EQ(r.out, c.out) << r;

@@ -26,23 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// `s` (ASCII) filled with spaces to `width` characters.
-std::string col(const std::string& s, size_t width) {
-  return s + std::string(width > s.size() ? width - s.size() : 0, ' ');
-}
-
 // Options that run vx in `cwd` (empty: inherited).
 RunOptions inFolder(const std::filesystem::path& cwd) {
   RunOptions options;
   options.cwd = cwd;
-  return options;
-}
-
-// Options that send vx's requests to `server`.
-template <typename Server>
-RunOptions against(const Server& server) {
-  RunOptions options;
-  options.env["VX_BASE_URL"] = server.url();
   return options;
 }
 

@@ -8,15 +8,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kEndpoint = "/api/v1/tools/write/file";
-constexpr const char* kOk = R"({"success":true,"bytes_written":3})";
-
-// Options that send the requests to `s` instead of the fixture's server.
-RunOptions against(const LoopbackServer& s) {
-  RunOptions options;
-  options.env["VX_BASE_URL"] = s.url();
-  return options;
-}
+constexpr const char* kWriteEndpoint = "/api/v1/tools/write/file";
+constexpr const char* kWriteOk = R"({"success":true,"bytes_written":3})";
 
 class WriteFileE2E : public VxE2E {};
 
@@ -79,7 +72,7 @@ TEST_F(WriteFileE2E, Payloads) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackServer fresh;
-    fresh.on("POST", kEndpoint, reply(200, kOk));
+    fresh.on("POST", kWriteEndpoint, reply(200, kWriteOk));
     RunOptions options = against(fresh);
     options.stdinText = c.stdinText;
     RunResult r = runVx(c.args, options);
@@ -155,7 +148,7 @@ TEST_F(WriteFileE2E, Outputs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server.on("POST", kEndpoint, reply(200, c.body));
+    server.on("POST", kWriteEndpoint, reply(200, c.body));
     RunResult r = runVx({"write", "file", "a.md", "x", "--yes"});
     EXPECT_EQ(r.status, c.status) << r;
     EXPECT_EQ(r.out, "") << r;
@@ -165,7 +158,7 @@ TEST_F(WriteFileE2E, Outputs) {
 
 TEST_F(WriteFileE2E, JsonPassesTheBodyThrough) {
   const std::string body = R"({"success":false,"error":{"code":"CONFLICT"}})";
-  server.on("POST", kEndpoint, reply(409, body));
+  server.on("POST", kWriteEndpoint, reply(409, body));
   RunResult r = runVx({"write", "file", "a.md", "x", "--yes", "--json"});
   EXPECT_EQ(r.status, 0) << r;
   EXPECT_EQ(r.out, body);

@@ -47,6 +47,19 @@ struct RunOptions {
 RunResult runProgram(const std::filesystem::path& home, const std::vector<std::string>& args,
                      const RunOptions& options = {});
 
+// Options that send vx's requests to `server` (anything with a url()).
+template <typename Server>
+RunOptions against(const Server& server) {
+  RunOptions options;
+  options.env["VX_BASE_URL"] = server.url();
+  return options;
+}
+
+// `s` (ASCII) filled with spaces to `width` characters, as the previews align their columns.
+inline std::string col(const std::string& s, size_t width) {
+  return s + std::string(width > s.size() ? width - s.size() : 0, ' ');
+}
+
 // Writes a credentials file under `home` holding `token` and `env`.
 void writeCredentials(const std::filesystem::path& home, const std::string& token,
                       const std::string& env = "prod");
