@@ -1,22 +1,35 @@
 // `exec cmd` and `exec code`: run a shell command or a code snippet on the service.
+#include "cmd/exec.h"
+
+#include <memory>
+
 #include "base/exit.h"
-#include "cmd/root.h"
-#include "render/render.h"
+#include "cmd/shell.h"
+#include "cmd/tool_call.h"
 #include "result/fields.h"
 
 namespace vx::cmd {
 
 namespace {
 
-cli::Command execCmd;
-cli::Command execCmdCmd;
-cli::Command execCodeCmd;
+// The options both kinds of run take.
+struct RunLimits {
+  std::string intent;
+  int64_t timeout = 30;
+};
 
-std::string execWorkdir, execIntent, execLang;
-int64_t execTimeout = 30;
+struct ExecCmdOptions {
+  RunLimits limits;
+  std::string workdir;
+};
 
-void requireIntent(Streams& io) {
-  if (execIntent.empty()) {
+struct ExecCodeOptions {
+  RunLimits limits;
+  std::string lang;
+};
+
+void requireIntent(Streams& io, const RunLimits& limits) {
+  if (limits.intent.empty()) {
     io.err.write("error [MISSING_INTENT]: --intent is required (read, write, delete)\n");
     exitProcess(3);
   }
@@ -31,69 +44,74 @@ int exitStatusFor(int64_t code) {
 
 // Sends the run and relays what it produced: its output, its error output, hints, the warning,
 // and its exit code as the process status.
-Status relayRun(cli::Invocation& inv, const std::string& endpoint, const nlohmann::json& payload) {
-  const nlohmann::json result = postTool(inv.io, endpoint, payload);
+Status relayRun(const ToolCall& call, const std::string& endpoint, const nlohmann::json& payload) {
+  const nlohmann::json result = postTool(call, endpoint, payload);
   // Each stream is relayed whole and unchanged; the remote interleaving is not known here.
-  if (const std::string out = result::text(result, "stdout"); !out.empty()) inv.io.out.write(out);
-  if (const std::string err = result::text(result, "stderr"); !err.empty()) inv.io.err.write(err);
-  render::Hints(inv.io.err, result);
-  render::Warning(inv.io.err, result);
+  if (const std::string out = result::text(result, "stdout"); !out.empty()) call.io.out.write(out);
+  if (const std::string err = result::text(result, "stderr"); !err.empty()) call.io.err.write(err);
+  reportHintsAndWarning(call.io.err, result);
   if (const int64_t code = result::truncToInt64(result::number(result, "exit_code")); code != 0) {
     exitProcess(exitStatusFor(code));
   }
   return {};
 }
 
-Status runExecCmd(cli::Invocation& inv) {
-  requireIntent(inv.io);
-  nlohmann::json payload = {{"command", inv.args[0]},
-                            {"space_root", spaceRoot},
-                            {"task_id", taskID},
-                            {"exec_intent", execIntent},
-                            {"timeout", execTimeout}};
-  if (!execWorkdir.empty()) payload["workdir"] = execWorkdir;
-  return relayRun(inv, "tools/execute/command", payload);
+Status runExecCmd(const ExecCmdOptions& opts, const ToolCall& call, const std::string& command) {
+  requireIntent(call.io, opts.limits);
+  nlohmann::json payload = toolPayload(
+      call.context,
+      {{"command", command}, {"exec_intent", opts.limits.intent}, {"timeout", opts.limits.timeout}});
+  if (!opts.workdir.empty()) payload["workdir"] = opts.workdir;
+  return relayRun(call, "tools/execute/command", payload);
 }
 
-Status runExecCode(cli::Invocation& inv) {
-  if (execLang.empty()) {
-    inv.io.err.write("error [MISSING_LANG]: --lang is required (python, js, bash)\n");
+Status runExecCode(const ExecCodeOptions& opts, const ToolCall& call, const std::string& code) {
+  if (opts.lang.empty()) {
+    call.io.err.write("error [MISSING_LANG]: --lang is required (python, js, bash)\n");
     exitProcess(3);
   }
-  requireIntent(inv.io);
-  const nlohmann::json payload = {{"code", inv.args[0]},       {"language", execLang},
-                                  {"space_root", spaceRoot},   {"task_id", taskID},
-                                  {"exec_intent", execIntent}, {"timeout", execTimeout}};
-  return relayRun(inv, "tools/execute/code", payload);
+  requireIntent(call.io, opts.limits);
+  const nlohmann::json payload = toolPayload(call.context, {{"code", code},
+                                                            {"language", opts.lang},
+                                                            {"exec_intent", opts.limits.intent},
+                                                            {"timeout", opts.limits.timeout}});
+  return relayRun(call, "tools/execute/code", payload);
+}
+
+// The flags both kinds of run take, after their own.
+void addRunLimitFlags(cli::FlagSet& f, RunLimits& limits) {
+  f.addInt("timeout", &limits.timeout, 30, "Timeout in seconds");
+  f.addString("intent", &limits.intent, "", "Declared max file impact: read, write, or delete (required)");
 }
 
 }  // namespace
 
-void addExecCommands(cli::Command& root) {
+void addExecCommands(cli::Command& root, Shell& shell) {
+  cli::Command& execCmd = root.addOwnedCommand(std::make_unique<cli::Command>());
   execCmd.use = "exec";
   execCmd.shortHelp = "Execute commands or code on the shared knowledge store server";
 
+  cli::Command& execCmdCmd = execCmd.addOwnedCommand(std::make_unique<cli::Command>());
   execCmdCmd.use = "cmd <command>";
   execCmdCmd.shortHelp = "Execute a shell command";
   execCmdCmd.args = cli::exactArgs(1);
-  execCmdCmd.run = runExecCmd;
-  execCmdCmd.flags().addString("workdir", &execWorkdir, "", "Working directory for the command");
-  execCmdCmd.flags().addInt("timeout", &execTimeout, 30, "Timeout in seconds");
-  execCmdCmd.flags().addString("intent", &execIntent, "",
-                               "Declared max file impact: read, write, or delete (required)");
+  auto cmdOpts = std::make_shared<ExecCmdOptions>();
+  execCmdCmd.run = [&shell, cmdOpts](cli::Invocation& inv) {
+    return runExecCmd(*cmdOpts, shell.toolCall(inv.io), inv.args[0]);
+  };
+  execCmdCmd.flags().addString("workdir", &cmdOpts->workdir, "", "Working directory for the command");
+  addRunLimitFlags(execCmdCmd.flags(), cmdOpts->limits);
 
+  cli::Command& execCodeCmd = execCmd.addOwnedCommand(std::make_unique<cli::Command>());
   execCodeCmd.use = "code <code>";
   execCodeCmd.shortHelp = "Execute a code snippet (python, js, bash)";
   execCodeCmd.args = cli::exactArgs(1);
-  execCodeCmd.run = runExecCode;
-  execCodeCmd.flags().addString("lang", &execLang, "", "Language: python, js, or bash (required)");
-  execCodeCmd.flags().addInt("timeout", &execTimeout, 30, "Timeout in seconds");
-  execCodeCmd.flags().addString("intent", &execIntent, "",
-                                "Declared max file impact: read, write, or delete (required)");
-
-  execCmd.addCommand(execCmdCmd);
-  execCmd.addCommand(execCodeCmd);
-  root.addCommand(execCmd);
+  auto codeOpts = std::make_shared<ExecCodeOptions>();
+  execCodeCmd.run = [&shell, codeOpts](cli::Invocation& inv) {
+    return runExecCode(*codeOpts, shell.toolCall(inv.io), inv.args[0]);
+  };
+  execCodeCmd.flags().addString("lang", &codeOpts->lang, "", "Language: python, js, or bash (required)");
+  addRunLimitFlags(execCodeCmd.flags(), codeOpts->limits);
 }
 
 }  // namespace vx::cmd

@@ -1,6 +1,10 @@
 // `list`: the spaces the signed-in user can reach, as an aligned table.
-#include "base/exit.h"
-#include "cmd/root.h"
+#include "cmd/list.h"
+
+#include <memory>
+
+#include "cmd/shell.h"
+#include "cmd/tool_call.h"
 #include "net/url.h"
 #include "render/table.h"
 #include "result/fields.h"
@@ -10,31 +14,28 @@ namespace vx::cmd {
 
 namespace {
 
-cli::Command listCmd;
-std::string listRole;
+struct ListOptions {
+  std::string role;
+};
 
-Status listPreRun(cli::Invocation& inv) {
-  ensureAuth(inv.io);
-  return {};
-}
-
-Status runList(cli::Invocation& inv) {
+Status runList(const ListOptions& opts, client::Client& client, Streams& io) {
   std::string path = apiPath("tools/spaces");
-  if (const std::string role = text::trim(listRole); !role.empty())
+  if (const std::string role = text::trim(opts.role); !role.empty())
     path += "?relation=" + net::queryEscape(role);
-  auto answer = api->Get(path);
+  auto answer = client.Get(path);
   // Unlike the other tool commands, a failed read or decode goes back to the shell.
   if (!answer) return std::unexpected(answer.error());
   if (!answer->hasResult()) return {};
   const nlohmann::json& result = answer->result;
-  if (!result::isTrue(result, "success")) fail(inv.io, result);
-  render::SpacesTable(inv.io.out, result);
+  if (!result::isTrue(result, "success")) exitWithErrorBlock(io, result);
+  render::SpacesTable(io.out, result);
   return {};
 }
 
 }  // namespace
 
-void addListCommand(cli::Command& root) {
+void addListCommand(cli::Command& root, Shell& shell) {
+  cli::Command& listCmd = root.addOwnedCommand(std::make_unique<cli::Command>());
   listCmd.use = "list";
   listCmd.shortHelp = "List available spaces in the knowledge store";
   listCmd.longHelp =
@@ -45,11 +46,14 @@ void addListCommand(cli::Command& root) {
       "space\n             owner    → you created the space\n             admin / member / worker → from "
       "space_members.role when not owner\n\nFilter: --role personal|owner|admin|member|worker|other";
   listCmd.args = cli::arbitraryArgs();
-  listCmd.persistentPreRun = listPreRun;
-  listCmd.run = runList;
-  listCmd.flags().addString("role", &listRole, "",
+  listCmd.persistentPreRun = [&shell](cli::Invocation& inv) {
+    shell.ensureAuth(inv.io);
+    return Status{};
+  };
+  auto opts = std::make_shared<ListOptions>();
+  listCmd.run = [&shell, opts](cli::Invocation& inv) { return runList(*opts, shell.client(), inv.io); };
+  listCmd.flags().addString("role", &opts->role, "",
                             "Filter by RELATION: personal, owner, admin, member, worker, other");
-  root.addCommand(listCmd);
 }
 
 }  // namespace vx::cmd

@@ -1,13 +1,16 @@
 // `login` and `logout`: store credentials after a session check, or remove them.
+#include "cmd/login.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "base/env.h"
-#include "cmd/root.h"
+#include "cmd/shell.h"
 #include "config/credentials.h"
 #include "config/defaults.h"
 #include "config/environment.h"
@@ -18,9 +21,9 @@ namespace vx::cmd {
 
 namespace {
 
-cli::Command loginCmd;
-cli::Command logoutCmd;
-std::string loginBaseURL;
+struct LoginOptions {
+  std::string baseURL;
+};
 
 std::string loginLongHelp() {
   const config::Defaults& d = config::defaults();
@@ -53,10 +56,10 @@ Result<config::LoginTarget> validateLoginTarget(const std::string& token, const 
       fmt::format("token 校验不通过：已尝试所有候选环境均失败（{}）", text::join(failures, "; ")));
 }
 
-Status runLogin(cli::Invocation& inv) {
-  const std::string token = text::trim(inv.args[0]);
+Status runLogin(const LoginOptions& opts, Streams& io, const std::string& tokenArg) {
+  const std::string token = text::trim(tokenArg);
   // Here the command line beats the environment, unlike for the tool commands.
-  std::string explicitBase = text::trim(loginBaseURL);
+  std::string explicitBase = text::trim(opts.baseURL);
   if (explicitBase.empty()) explicitBase = text::trim(getEnv("VX_BASE_URL"));
 
   auto target = validateLoginTarget(token, explicitBase);
@@ -66,7 +69,7 @@ Status runLogin(cli::Invocation& inv) {
   Status saved = config::IsGatewayToken(token) ? config::SaveNuvoToken(token, target->Env)
                                                : config::SaveApptokenCredentials(token, target->Env);
   if (!saved) return saved;
-  inv.io.out.write(fmt::format("Logged in. APPTOKEN saved to {} (env={})\n", path, target->Env));
+  io.out.write(fmt::format("Logged in. APPTOKEN saved to {} (env={})\n", path, target->Env));
   return {};
 }
 
@@ -89,6 +92,7 @@ Status runLogout(cli::Invocation& inv) {
 }  // namespace
 
 void addLoginCommands(cli::Command& root) {
+  cli::Command& loginCmd = root.addOwnedCommand(std::make_unique<cli::Command>());
   loginCmd.use = "login <token>";
   loginCmd.shortHelp =
       fmt::format("Save credentials after a session check ({}* → Nuvo gateway; other tokens → native Lumora)",
@@ -96,18 +100,17 @@ void addLoginCommands(cli::Command& root) {
   loginCmd.longHelp = loginLongHelp();
   loginCmd.args = cli::exactArgs(1);
   loginCmd.persistentPreRun = noPreRun;
-  loginCmd.run = runLogin;
-  loginCmd.flags().addString("base-url", &loginBaseURL, "",
+  auto opts = std::make_shared<LoginOptions>();
+  loginCmd.run = [opts](cli::Invocation& inv) { return runLogin(*opts, inv.io, inv.args[0]); };
+  loginCmd.flags().addString("base-url", &opts->baseURL, "",
                              "API base URL override (default: try prod then test, save detected app_env)");
 
+  cli::Command& logoutCmd = root.addOwnedCommand(std::make_unique<cli::Command>());
   logoutCmd.use = "logout";
   logoutCmd.shortHelp = "Remove saved credentials";
   logoutCmd.args = cli::noArgs();
   logoutCmd.persistentPreRun = noPreRun;
   logoutCmd.run = runLogout;
-
-  root.addCommand(loginCmd);
-  root.addCommand(logoutCmd);
 }
 
 }  // namespace vx::cmd

@@ -1,83 +1,87 @@
 // `write patch`: edit a file by string replacement or apply a multi-file patch.
+#include "cmd/patch.h"
+
+#include <memory>
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "base/exit.h"
-#include "cmd/root.h"
-#include "cmd/write.h"
-#include "render/render.h"
+#include "cmd/consent.h"
+#include "cmd/shell.h"
+#include "cmd/tool_call.h"
 #include "result/fields.h"
 
 namespace vx::cmd {
 
 namespace {
 
-cli::Command writePatchCmd;
-
-std::string patchOld, patchNew, patchContent;
-bool patchAll = false;
-double patchMtime = 0;
-bool patchMtimeSet = false;
-bool patchYes = false;
-
-Status recordMtime(cli::Invocation& inv) {
-  patchMtimeSet = inv.command.flagChanged("mtime");
-  return {};
-}
+struct WritePatchOptions {
+  std::string oldString, newString, patch;
+  bool all = false;
+  std::optional<double> mtime;  // --mtime only when given: 0 is a time too
+  bool yes = false;
+};
 
 // The mode follows from the flags; an empty flag value counts as not given.
-nlohmann::json modePayload(Streams& io) {
-  if (!patchContent.empty()) {
-    if (!patchOld.empty() || !patchNew.empty()) {
+nlohmann::json modePayload(Streams& io, const WritePatchOptions& opts) {
+  if (!opts.patch.empty()) {
+    if (!opts.oldString.empty() || !opts.newString.empty()) {
       io.err.write("error: --patch is mutually exclusive with --old/--new\n");
       exitProcess(2);
     }
-    return {{"mode", "patch"}, {"patch", patchContent}};
+    return {{"mode", "patch"}, {"patch", opts.patch}};
   }
-  if (patchOld.empty()) {
+  if (opts.oldString.empty()) {
     io.err.write("error: --old is required for replace mode (or use --patch for V4A patch)\n");
     exitProcess(1);
   }
-  return {{"mode", "replace"}, {"old_string", patchOld}, {"new_string", patchNew}, {"replace_all", patchAll}};
+  return {{"mode", "replace"},
+          {"old_string", opts.oldString},
+          {"new_string", opts.newString},
+          {"replace_all", opts.all}};
 }
 
-Status runWritePatch(cli::Invocation& inv) {
-  const std::string& relPath = inv.args[0];
+Status runWritePatch(const WritePatchOptions& opts, const ToolCall& call, const std::string& relPath) {
   // Consent comes first: an unconfirmed edit is intercepted whatever else is wrong with the flags.
-  if (!isScratchPath(relPath) && !patchYes) confirmPersistHint(inv.io, "modify", relPath);
+  if (!isScratchPath(relPath) && !opts.yes)
+    confirmPersistHint(call.io, "modify", relPath, call.context.spaceRoot);
 
-  nlohmann::json payload = {{"filepath", relPath}, {"space_root", spaceRoot}, {"task_id", taskID}};
-  if (patchMtimeSet) payload["expected_mtime"] = patchMtime;
-  payload.update(modePayload(inv.io));
+  nlohmann::json payload = toolPayload(call.context, {{"filepath", relPath}});
+  if (opts.mtime) payload["expected_mtime"] = *opts.mtime;
+  payload.update(modePayload(call.io, opts));
 
-  const nlohmann::json result = postTool(inv.io, "tools/write/patch", payload);
-  render::Warning(inv.io.err, result);
-  render::Lint(inv.io.err, result);
-  inv.io.err.write(fmt::format("patched {} occurrence(s) in {}\n",
-                               result::truncToInt64(result::number(result, "replacements")), relPath));
+  const nlohmann::json result = postTool(call, "tools/write/patch", payload);
+  reportWarningAndLint(call.io.err, result);
+  call.io.err.write(fmt::format("patched {} occurrence(s) in {}\n",
+                                result::truncToInt64(result::number(result, "replacements")), relPath));
   return {};
 }
 
 }  // namespace
 
-void addWritePatchCommand(cli::Command& write) {
+void addWritePatchCommand(cli::Command& write, Shell& shell) {
+  cli::Command& writePatchCmd = write.addOwnedCommand(std::make_unique<cli::Command>());
   writePatchCmd.use = "patch <path>";
   writePatchCmd.shortHelp = "Edit a file by replacing a string (safer than full write)";
   writePatchCmd.args = cli::exactArgs(1);
-  writePatchCmd.preRun = recordMtime;
-  writePatchCmd.run = runWritePatch;
+  auto opts = std::make_shared<WritePatchOptions>();
+  writePatchCmd.run = [&shell, opts](cli::Invocation& inv) {
+    opts->mtime = givenDouble(inv.command, "mtime");
+    return runWritePatch(*opts, shell.toolCall(inv.io), inv.args[0]);
+  };
   cli::FlagSet& f = writePatchCmd.flags();
-  f.addString("old", &patchOld, "", "String to find and replace (replace mode)");
-  f.addString("new", &patchNew, "", "Replacement string (replace mode)");
-  f.addBool("all", &patchAll, false, "Replace all occurrences (default: first only)");
-  f.addString("patch", &patchContent, "",
+  f.addString("old", &opts->oldString, "", "String to find and replace (replace mode)");
+  f.addString("new", &opts->newString, "", "Replacement string (replace mode)");
+  f.addBool("all", &opts->all, false, "Replace all occurrences (default: first only)");
+  f.addString("patch", &opts->patch, "",
               "V4A patch (multi-file, must include *** Begin Patch / *** End Patch markers)");
-  f.addDouble("mtime", &patchMtime, 0, "Expected mtime from last read; server returns CONFLICT on mismatch");
+  f.addDouble("mtime", nullptr, 0, "Expected mtime from last read; server returns CONFLICT on mismatch");
   f.addBool(
-      "yes", &patchYes, false,
+      "yes", &opts->yes, false,
       "Confirm a real (web-visible) edit; without it a persist is intercepted with a hint (scratch .vx_tmp/ "
       "paths are exempt)",
       'y');
-  write.addCommand(writePatchCmd);
 }
 
 }  // namespace vx::cmd

@@ -1,11 +1,14 @@
 // `purge`: run the installed removal script.
+#include "cmd/purge.h"
+
+#include <memory>
+
+#include "cmd/shell.h"
 #include "selfmanage/purge.h"
-#include "cmd/root.h"
 
 namespace vx::cmd {
 
 namespace {
-cli::Command purgeCmd;
 
 // The script does the removing and prints what it removed; we only report its failure.
 Status runPurge(cli::Invocation& inv) {
@@ -16,6 +19,7 @@ Status runPurge(cli::Invocation& inv) {
 }  // namespace
 
 void addPurgeCommand(cli::Command& root) {
+  cli::Command& purgeCmd = root.addOwnedCommand(std::make_unique<cli::Command>());
   purgeCmd.use = "purge [cc|hermes|openclaw]...";
   purgeCmd.shortHelp = "Remove vx install; no args = full uninstall including credentials";
   purgeCmd.longHelp =
@@ -27,7 +31,6 @@ void addPurgeCommand(cli::Command& root) {
   purgeCmd.args = cli::arbitraryArgs();
   purgeCmd.persistentPreRun = noPreRun;
   purgeCmd.run = runPurge;
-  root.addCommand(purgeCmd);
 }
 
 }  // namespace vx::cmd

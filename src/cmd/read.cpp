@@ -1,8 +1,12 @@
 // `read file` and `read raw`: fetch one file of the space and print it.
-#include <cstdint>
+#include "cmd/read.h"
 
-#include "base/exit.h"
-#include "cmd/root.h"
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "cmd/shell.h"
+#include "cmd/tool_call.h"
 #include "render/render.h"
 #include "result/fields.h"
 
@@ -10,42 +14,33 @@ namespace vx::cmd {
 
 namespace {
 
-cli::Command readCmd;
-cli::Command readFileCmd;
-cli::Command readRawCmd;
+struct ReadFileOptions {
+  int64_t offset = 1;
+  int64_t limit = 500;
+  std::optional<double> mtime;  // --mtime only when given: 0 is a time too
+  std::string pages, sheet, range, slides, paragraphs;
+};
 
-int64_t readOffset = 1;
-int64_t readLimit = 500;
-double readMtime = 0;
-bool readMtimeSet = false;
-std::string readPages, readSheet, readRange, readSlides, readParas;
-
-Status recordMtime(cli::Invocation& inv) {
-  readMtimeSet = inv.command.flagChanged("mtime");
-  return {};
-}
-
-nlohmann::json basePayload(const std::string& path) {
-  nlohmann::json payload = {{"filepath", path}, {"space_root", spaceRoot}, {"task_id", taskID}};
-  if (readMtimeSet) payload["cached_mtime"] = readMtime;
+nlohmann::json basePayload(const ToolContext& context, const std::string& path, std::optional<double> mtime) {
+  nlohmann::json payload = toolPayload(context, {{"filepath", path}});
+  if (mtime) payload["cached_mtime"] = *mtime;
   return payload;
 }
 
 // Sends the payload and stops unless a successful result came back.
-nlohmann::json postOrEnd(cli::Invocation& inv, const std::string& endpoint, const nlohmann::json& payload) {
-  nlohmann::json result = postTool(inv.io, endpoint, payload);
-  render::Hints(inv.io.err, result);
-  render::Warning(inv.io.err, result);
+nlohmann::json postOrEnd(const ToolCall& call, const std::string& endpoint, const nlohmann::json& payload) {
+  nlohmann::json result = postTool(call, endpoint, payload);
+  reportHintsAndWarning(call.io.err, result);
   return result;
 }
 
 // The content may be a whole large file: it is written from the result, not copied.
-void printContent(cli::Invocation& inv, const nlohmann::json& result) {
-  inv.io.out.write(result::textView(result, "content"));
+void printContent(Streams& io, const nlohmann::json& result) {
+  io.out.write(result::textView(result, "content"));
 }
 
 // The non-text kinds have their own renderers; false for plain text.
-bool renderContentKind(cli::Invocation& inv, const nlohmann::json& result) {
+bool renderContentKind(Streams& io, const nlohmann::json& result) {
   using Renderer = void (*)(Writer&, Writer&, const nlohmann::json&);
   const std::pair<const char*, Renderer> kinds[] = {{"pdf", render::PDF},
                                                     {"image", render::Image},
@@ -54,70 +49,74 @@ bool renderContentKind(cli::Invocation& inv, const nlohmann::json& result) {
   const std::string type = result::text(result, "type");
   for (const auto& [name, renderer] : kinds) {
     if (type == name) {
-      renderer(inv.io.out, inv.io.err, result);
+      renderer(io.out, io.err, result);
       return true;
     }
   }
   return false;
 }
 
-Status runReadFile(cli::Invocation& inv) {
-  nlohmann::json payload = basePayload(inv.args[0]);
-  payload["offset"] = readOffset;
-  payload["limit"] = readLimit;
-  const std::pair<const char*, const std::string*> extractions[] = {{"pages", &readPages},
-                                                                    {"sheet", &readSheet},
-                                                                    {"cell_range", &readRange},
-                                                                    {"slides", &readSlides},
-                                                                    {"paragraphs", &readParas}};
+Status runReadFile(const ReadFileOptions& opts, const ToolCall& call, const std::string& path) {
+  nlohmann::json payload = basePayload(call.context, path, opts.mtime);
+  payload["offset"] = opts.offset;
+  payload["limit"] = opts.limit;
+  const std::pair<const char*, const std::string*> extractions[] = {{"pages", &opts.pages},
+                                                                    {"sheet", &opts.sheet},
+                                                                    {"cell_range", &opts.range},
+                                                                    {"slides", &opts.slides},
+                                                                    {"paragraphs", &opts.paragraphs}};
   for (const auto& [key, value] : extractions) {
     if (!value->empty()) payload[key] = *value;
   }
-  const nlohmann::json result = postOrEnd(inv, "tools/read/file", payload);
+  const nlohmann::json result = postOrEnd(call, "tools/read/file", payload);
 
-  if (renderContentKind(inv, result)) return {};
-  printContent(inv, result);
-  render::Truncated(inv.io.err, result, readOffset, readLimit);
+  if (renderContentKind(call.io, result)) return {};
+  printContent(call.io, result);
+  render::Truncated(call.io.err, result, opts.offset, opts.limit);
   return {};
 }
 
-Status runReadRaw(cli::Invocation& inv) {
-  const nlohmann::json result = postOrEnd(inv, "tools/read/file/raw", basePayload(inv.args[0]));
-  printContent(inv, result);
+Status runReadRaw(std::optional<double> mtime, const ToolCall& call, const std::string& path) {
+  const nlohmann::json result =
+      postOrEnd(call, "tools/read/file/raw", basePayload(call.context, path, mtime));
+  printContent(call.io, result);
   return {};
 }
 
 }  // namespace
 
-void addReadCommands(cli::Command& root) {
+void addReadCommands(cli::Command& root, Shell& shell) {
+  cli::Command& readCmd = root.addOwnedCommand(std::make_unique<cli::Command>());
   readCmd.use = "read";
   readCmd.shortHelp = "Read files from the shared knowledge store";
 
+  cli::Command& readFileCmd = readCmd.addOwnedCommand(std::make_unique<cli::Command>());
   readFileCmd.use = "file <path>";
   readFileCmd.shortHelp = "Read a file (text, image, PDF, notebook, or Office) — auto-detected by extension";
   readFileCmd.args = cli::exactArgs(1);
-  readFileCmd.preRun = recordMtime;
-  readFileCmd.run = runReadFile;
+  auto opts = std::make_shared<ReadFileOptions>();
+  readFileCmd.run = [&shell, opts](cli::Invocation& inv) {
+    opts->mtime = givenDouble(inv.command, "mtime");
+    return runReadFile(*opts, shell.toolCall(inv.io), inv.args[0]);
+  };
   cli::FlagSet& f = readFileCmd.flags();
-  f.addInt("offset", &readOffset, 1, "Start line (1-based, text files only)");
-  f.addInt("limit", &readLimit, 500, "Max lines to return (text files only)");
-  f.addDouble("mtime", &readMtime, 0, "Cached mtime for dedup (skip if unchanged)");
-  f.addString("pages", &readPages, "", "PDF page range to extract, e.g. '1-5' or '3' (requires poppler)");
-  f.addString("sheet", &readSheet, "", "Excel sheet name or 1-based index");
-  f.addString("range", &readRange, "", "Excel cell range to extract, e.g. A1:H80");
-  f.addString("slides", &readSlides, "", "PowerPoint slide range to extract, e.g. 1-5");
-  f.addString("paragraphs", &readParas, "", "DOCX paragraph range to extract, e.g. 1-80");
+  f.addInt("offset", &opts->offset, 1, "Start line (1-based, text files only)");
+  f.addInt("limit", &opts->limit, 500, "Max lines to return (text files only)");
+  f.addDouble("mtime", nullptr, 0, "Cached mtime for dedup (skip if unchanged)");
+  f.addString("pages", &opts->pages, "", "PDF page range to extract, e.g. '1-5' or '3' (requires poppler)");
+  f.addString("sheet", &opts->sheet, "", "Excel sheet name or 1-based index");
+  f.addString("range", &opts->range, "", "Excel cell range to extract, e.g. A1:H80");
+  f.addString("slides", &opts->slides, "", "PowerPoint slide range to extract, e.g. 1-5");
+  f.addString("paragraphs", &opts->paragraphs, "", "DOCX paragraph range to extract, e.g. 1-80");
 
+  cli::Command& readRawCmd = readCmd.addOwnedCommand(std::make_unique<cli::Command>());
   readRawCmd.use = "raw <path>";
   readRawCmd.shortHelp = "Read a file in full (no pagination)";
   readRawCmd.args = cli::exactArgs(1);
-  readRawCmd.preRun = recordMtime;
-  readRawCmd.run = runReadRaw;
-  readRawCmd.flags().addDouble("mtime", &readMtime, 0, "Cached mtime for dedup (skip if unchanged)");
-
-  readCmd.addCommand(readFileCmd);
-  readCmd.addCommand(readRawCmd);
-  root.addCommand(readCmd);
+  readRawCmd.run = [&shell](cli::Invocation& inv) {
+    return runReadRaw(givenDouble(inv.command, "mtime"), shell.toolCall(inv.io), inv.args[0]);
+  };
+  readRawCmd.flags().addDouble("mtime", nullptr, 0, "Cached mtime for dedup (skip if unchanged)");
 }
 
 }  // namespace vx::cmd

@@ -1,8 +1,12 @@
 // `search`: find contents or file names in the space.
+#include "cmd/search.h"
+
+#include <memory>
+
 #include <fmt/format.h>
 
-#include "base/exit.h"
-#include "cmd/root.h"
+#include "cmd/shell.h"
+#include "cmd/tool_call.h"
 #include "render/render.h"
 #include "result/fields.h"
 #include "text/format.h"
@@ -11,10 +15,10 @@ namespace vx::cmd {
 
 namespace {
 
-cli::Command searchCmd;
-
-std::string searchGlob, searchType, searchOutputMode, searchRootDir;
-int64_t searchMax = 50, searchContext = 0, searchOffset = 0, searchTimeout = 30;
+struct SearchOptions {
+  std::string glob, type, outputMode, rootDir;
+  int64_t max = 50, context = 0, offset = 0, timeout = 30;
+};
 
 // One found item: "file:line: text" for a line match, the path alone for a file-level item, a
 // text as it came. Other kinds print nothing.
@@ -33,43 +37,48 @@ void printMatch(Writer& out, const nlohmann::json& match) {
   }
 }
 
-Status runSearch(cli::Invocation& inv) {
-  nlohmann::json payload = {
-      {"query", inv.args[0]},      {"space_root", spaceRoot},   {"task_id", taskID},
-      {"root_dir", searchRootDir}, {"search_type", searchType}, {"timeout", searchTimeout},
-      {"max_results", searchMax},  {"context", searchContext},  {"output_mode", searchOutputMode},
-      {"offset", searchOffset}};
-  if (!searchGlob.empty()) payload["file_glob"] = searchGlob;
+Status runSearch(const SearchOptions& opts, const ToolCall& call, const std::string& query) {
+  nlohmann::json payload = toolPayload(call.context, {{"query", query},
+                                                      {"root_dir", opts.rootDir},
+                                                      {"search_type", opts.type},
+                                                      {"timeout", opts.timeout},
+                                                      {"max_results", opts.max},
+                                                      {"context", opts.context},
+                                                      {"output_mode", opts.outputMode},
+                                                      {"offset", opts.offset}});
+  if (!opts.glob.empty()) payload["file_glob"] = opts.glob;
 
-  const nlohmann::json result = postTool(inv.io, "tools/search/files", payload);
-  render::Hints(inv.io.err, result);
-  render::Warning(inv.io.err, result);
+  const nlohmann::json result = postTool(call, "tools/search/files", payload);
+  reportHintsAndWarning(call.io.err, result);
 
-  for (const nlohmann::json& match : result::array(result, "matches")) printMatch(inv.io.out, match);
+  for (const nlohmann::json& match : result::array(result, "matches")) printMatch(call.io.out, match);
   for (const auto& [path, count] : result::object(result, "counts").items()) {
-    inv.io.out.write(fmt::format("{}: {}\n", path, text::formatValue(count)));
+    call.io.out.write(fmt::format("{}: {}\n", path, text::formatValue(count)));
   }
-  render::Truncated(inv.io.err, result, searchOffset, searchMax);
+  render::Truncated(call.io.err, result, opts.offset, opts.max);
   return {};
 }
 
 }  // namespace
 
-void addSearchCommand(cli::Command& root) {
+void addSearchCommand(cli::Command& root, Shell& shell) {
+  cli::Command& searchCmd = root.addOwnedCommand(std::make_unique<cli::Command>());
   searchCmd.use = "search <query>";
   searchCmd.shortHelp = "Search files in the shared knowledge store";
   searchCmd.args = cli::exactArgs(1);
-  searchCmd.run = runSearch;
+  auto opts = std::make_shared<SearchOptions>();
+  searchCmd.run = [&shell, opts](cli::Invocation& inv) {
+    return runSearch(*opts, shell.toolCall(inv.io), inv.args[0]);
+  };
   cli::FlagSet& f = searchCmd.flags();
-  f.addString("glob", &searchGlob, "", "File glob pattern (e.g. *.py)");
-  f.addString("type", &searchType, "content", "Search type: content or files");
-  f.addInt("max", &searchMax, 50, "Max results");
-  f.addInt("context", &searchContext, 0, "Lines of context around matches");
-  f.addString("output", &searchOutputMode, "content", "Output mode: content, files_only, or count");
-  f.addInt("offset", &searchOffset, 0, "Pagination offset");
-  f.addInt("timeout", &searchTimeout, 30, "Search timeout in seconds");
-  f.addString("root", &searchRootDir, ".", "Root directory to search within");
-  root.addCommand(searchCmd);
+  f.addString("glob", &opts->glob, "", "File glob pattern (e.g. *.py)");
+  f.addString("type", &opts->type, "content", "Search type: content or files");
+  f.addInt("max", &opts->max, 50, "Max results");
+  f.addInt("context", &opts->context, 0, "Lines of context around matches");
+  f.addString("output", &opts->outputMode, "content", "Output mode: content, files_only, or count");
+  f.addInt("offset", &opts->offset, 0, "Pagination offset");
+  f.addInt("timeout", &opts->timeout, 30, "Search timeout in seconds");
+  f.addString("root", &opts->rootDir, ".", "Root directory to search within");
 }
 
 }  // namespace vx::cmd

@@ -1,12 +1,14 @@
 // `symbol_link`: link the shared skill folder into an agent's skill directory (hidden).
-#include "cmd/root.h"
+#include "cmd/symbol_link.h"
+
+#include <memory>
+
+#include "cmd/shell.h"
 #include "selfmanage/skill_link.h"
 
 namespace vx::cmd {
 
 namespace {
-
-cli::Command symbolLinkCmd;
 
 Status runSymbolLink(cli::Invocation& inv) {
   auto message = selfmanage::SymlinkSkill(inv.args[0]);
@@ -18,13 +20,13 @@ Status runSymbolLink(cli::Invocation& inv) {
 }  // namespace
 
 void addSymbolLinkCommand(cli::Command& root) {
+  cli::Command& symbolLinkCmd = root.addOwnedCommand(std::make_unique<cli::Command>());
   symbolLinkCmd.use = "symbol_link [target-directory]";
   symbolLinkCmd.shortHelp = "Create a symlink of the vx skill at the specified directory";
   symbolLinkCmd.args = cli::exactArgs(1);
   symbolLinkCmd.hidden = true;
   symbolLinkCmd.persistentPreRun = noPreRun;
   symbolLinkCmd.run = runSymbolLink;
-  root.addCommand(symbolLinkCmd);
 }
 
 }  // namespace vx::cmd

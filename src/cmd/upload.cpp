@@ -1,14 +1,18 @@
 // `upload`: send local files and folders to the space in one multipart request.
+#include "cmd/upload.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "base/exit.h"
-#include "cmd/root.h"
+#include "cmd/shell.h"
+#include "cmd/tool_call.h"
 #include "localfs/collect.h"
 #include "render/progress.h"
 #include "render/transfer.h"
@@ -17,18 +21,20 @@ namespace vx::cmd {
 
 namespace {
 
-cli::Command uploadCmd;
-std::string uploadDestDir;
-bool uploadDryRun = false, uploadYes = false, uploadOverwrite = false;
+struct UploadOptions {
+  std::string destDir;
+  bool dryRun = false, yes = false, overwrite = false;
+};
 
 // The preview of a big plan is one line per file with nothing else printed meanwhile, so it is
 // written in chunks: a system call per line would cost as much as collecting the plan.
-void preview(Streams& io, const localfs::Plan& plan) {
+void preview(Streams& io, const localfs::Plan& plan, const std::string& spaceRoot,
+             const std::string& destDir) {
   std::vector<render::PlannedFile> files;
   files.reserve(plan.files.size());
   for (const localfs::File& f : plan.files) files.push_back({f.RelPath, f.Size});
   ChunkedWriter w(io.err);
-  render::UploadPreview(w, files, spaceRoot, uploadDestDir, plan.skipped);
+  render::UploadPreview(w, files, spaceRoot, destDir, plan.skipped);
 }
 
 [[noreturn]] void failUpload(Streams& io, const std::string& message) {
@@ -38,7 +44,8 @@ void preview(Streams& io, const localfs::Plan& plan) {
 
 // The text fields of the form: the space, the space path of every file in plan order, and
 // the overwrite switch only when asked for.
-std::map<std::string, std::string> formFields(const std::vector<localfs::File>& files) {
+std::map<std::string, std::string> formFields(const std::vector<localfs::File>& files,
+                                              const std::string& spaceRoot, bool overwrite) {
   nlohmann::json relPaths = nlohmann::json::array();
   for (const localfs::File& f : files) {
     std::string rel = f.RelPath;
@@ -49,23 +56,26 @@ std::map<std::string, std::string> formFields(const std::vector<localfs::File>& 
   std::map<std::string, std::string> fields = {
       {"space_id", spaceRoot},
       {"relative_paths", relPaths.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)}};
-  if (uploadOverwrite) fields["overwrite"] = "true";
+  if (overwrite) fields["overwrite"] = "true";
   return fields;
 }
 
-Status runUpload(cli::Invocation& inv) {
-  Streams& io = inv.io;
-  auto plan = localfs::Collect(inv.args, uploadDestDir);
+// `jsonOutput`: the answer passes through unrendered (--json).
+Status runUpload(const UploadOptions& opts, const ToolCall& call, bool jsonOutput,
+                 const std::vector<std::string>& localArgs) {
+  Streams& io = call.io;
+  const std::string& spaceRoot = call.context.spaceRoot;
+  auto plan = localfs::Collect(localArgs, opts.destDir);
   if (!plan) failUpload(io, plan.error().message);
   const std::vector<localfs::File>& files = plan->files;
   if (files.empty()) failUpload(io, "no files to upload after skipping");
 
-  if (uploadDryRun) {
-    preview(io, *plan);
+  if (opts.dryRun) {
+    preview(io, *plan, spaceRoot, opts.destDir);
     return {};
   }
-  if (!uploadYes) {
-    preview(io, *plan);
+  if (!opts.yes) {
+    preview(io, *plan, spaceRoot, opts.destDir);
     io.err.write("\nUse --yes to proceed with upload.\n");
     exitProcess(1);
   }
@@ -83,30 +93,34 @@ Status runUpload(cli::Invocation& inv) {
   if (io.errIsTerminal)
     onProgress = [&progress](int64_t sent, int64_t total) { progress.update(sent, total); };
   auto answer =
-      api->Upload(apiPath("tools/upload/batch"), formFields(files), localPaths, fileNames, onProgress);
+      call.client.Upload(apiPath("tools/upload/batch"), formFields(files, spaceRoot, opts.overwrite),
+                         localPaths, fileNames, onProgress);
   // A passed-through answer is already printed, and the line went once the body was out.
   if (!jsonOutput || !answer) progress.erase();
   if (!answer) failUpload(io, answer.error().message);
   if (!answer->hasResult()) return {};
 
-  io.err.write(fmt::format("Uploading {} files to {}/{}...\n", files.size(), spaceRoot, uploadDestDir));
+  io.err.write(fmt::format("Uploading {} files to {}/{}...\n", files.size(), spaceRoot, opts.destDir));
   render::UploadSummary(io.err, answer->result);
   return {};
 }
 
 }  // namespace
 
-void addUploadCommand(cli::Command& root) {
+void addUploadCommand(cli::Command& root, Shell& shell) {
+  cli::Command& uploadCmd = root.addOwnedCommand(std::make_unique<cli::Command>());
   uploadCmd.use = "upload <local-path...>";
   uploadCmd.shortHelp = "Upload local files or folders to a space";
   uploadCmd.args = cli::minimumArgs(1);
-  uploadCmd.run = runUpload;
+  auto opts = std::make_shared<UploadOptions>();
+  uploadCmd.run = [&shell, opts](cli::Invocation& inv) {
+    return runUpload(*opts, shell.toolCall(inv.io), shell.jsonOutput(), inv.args);
+  };
   cli::FlagSet& f = uploadCmd.flags();
-  f.addString("dest-dir", &uploadDestDir, "/", "Target directory within the space");
-  f.addBool("dry-run", &uploadDryRun, false, "Preview upload plan without uploading");
-  f.addBool("yes", &uploadYes, false, "Skip confirmation and proceed", 'y');
-  f.addBool("overwrite", &uploadOverwrite, false, "Overwrite existing files without conflict detection");
-  root.addCommand(uploadCmd);
+  f.addString("dest-dir", &opts->destDir, "/", "Target directory within the space");
+  f.addBool("dry-run", &opts->dryRun, false, "Preview upload plan without uploading");
+  f.addBool("yes", &opts->yes, false, "Skip confirmation and proceed", 'y');
+  f.addBool("overwrite", &opts->overwrite, false, "Overwrite existing files without conflict detection");
 }
 
 }  // namespace vx::cmd

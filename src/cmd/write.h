@@ -1,16 +1,18 @@
-// Helpers shared by `write file` and `write patch`.
+// `write` and `write file`: create, overwrite or append one file of the space.
 #pragma once
 
 #include <string>
 
-#include "base/writer.h"
+#include "cli/command.h"
 
 namespace vx::cmd {
 
-// True when the first element of the cleaned path is ".vx_tmp" (the task scratch area).
-bool isScratchPath(const std::string& p);
-// Asks the agent to confirm a web-visible change with the user; ends with status 1.
-[[noreturn]] void confirmPersistHint(Streams& io, const std::string& action, const std::string& relPath);
+class Shell;
+
+// Adds the `write` group with its `file` command under `root` and returns the group, so further
+// write commands can join it.
+cli::Command& addWriteCommands(cli::Command& root, Shell& shell);
+
 // "\n", "\t" and "\r" escapes (backslash + letter) become control characters, in that order.
 std::string unescapeContent(const std::string& s);
 

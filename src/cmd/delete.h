@@ -1,0 +1,13 @@
+// `delete`: remove files and folders of the space after a service-side preview.
+#pragma once
+
+#include "cli/command.h"
+
+namespace vx::cmd {
+
+class Shell;
+
+// Adds the `delete` command under `root`.
+void addDeleteCommand(cli::Command& root, Shell& shell);
+
+}  // namespace vx::cmd

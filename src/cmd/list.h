@@ -1,0 +1,13 @@
+// `list`: the spaces the signed-in user can reach, as an aligned table.
+#pragma once
+
+#include "cli/command.h"
+
+namespace vx::cmd {
+
+class Shell;
+
+// Adds the `list` command under `root`; it needs credentials but no space or task.
+void addListCommand(cli::Command& root, Shell& shell);
+
+}  // namespace vx::cmd
