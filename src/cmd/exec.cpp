@@ -32,7 +32,7 @@ int exitStatusFor(int64_t code) {
 // Sends the run and relays what it produced: its output, its error output, hints, the warning,
 // and its exit code as the process status.
 Status relayRun(cli::Invocation& inv, const std::string& endpoint, const nlohmann::json& payload) {
-  const nlohmann::json result = postTool(inv.io, endpoint, payload);
+  const nlohmann::json result = postTool(inv.io, endpoint, payload, std::chrono::seconds(execTimeout));
   // Each stream is relayed whole and unchanged; the remote interleaving is not known here.
   if (const std::string out = result::text(result, "stdout"); !out.empty()) inv.io.out.write(out);
   if (const std::string err = result::text(result, "stderr"); !err.empty()) inv.io.err.write(err);

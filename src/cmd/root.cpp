@@ -100,8 +100,9 @@ void failRequest(Streams& io, const Error& error) {
   exitProcess(1);
 }
 
-nlohmann::json postTool(Streams& io, const std::string& endpoint, const nlohmann::json& payload) {
-  auto answer = api->Post(apiPath(endpoint), payload);
+nlohmann::json postTool(Streams& io, const std::string& endpoint, const nlohmann::json& payload,
+                        std::chrono::seconds remoteTimeout) {
+  auto answer = api->Post(apiPath(endpoint), payload, remoteTimeout);
   if (!answer) failRequest(io, answer.error());
   if (!answer->hasResult()) exitProcess(0);
   nlohmann::json& result = answer->result;

@@ -1,6 +1,7 @@
 // The command shell: the root command, global options, context checks and the shared client.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,7 +46,9 @@ std::string apiPath(const std::string& relative);
 // Posts `payload` to `endpoint` and returns the successful result. Ends the process on what every
 // tool command shares: a client error (its message, status 1), no result (--json pass-through or a
 // null answer, status 0), and a result whose `success` is not true (the error block, status 1).
-nlohmann::json postTool(Streams& io, const std::string& endpoint, const nlohmann::json& payload);
+// `remoteTimeout`: how long the payload lets the service run; the request waits that and more.
+nlohmann::json postTool(Streams& io, const std::string& endpoint, const nlohmann::json& payload,
+                        std::chrono::seconds remoteTimeout = {});
 
 // Registration of every command group; each lives in its own file.
 void addReadCommands(cli::Command& root);

@@ -41,7 +41,8 @@ Status runSearch(cli::Invocation& inv) {
       {"offset", searchOffset}};
   if (!searchGlob.empty()) payload["file_glob"] = searchGlob;
 
-  const nlohmann::json result = postTool(inv.io, "tools/search/files", payload);
+  const nlohmann::json result =
+      postTool(inv.io, "tools/search/files", payload, std::chrono::seconds(searchTimeout));
   render::Hints(inv.io.err, result);
   render::Warning(inv.io.err, result);
 
