@@ -1,6 +1,7 @@
 // Service client: request forms, authentication headers and answer decoding.
 #include "client/client.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -15,6 +16,10 @@ namespace {
 
 constexpr std::chrono::seconds kRequestTimeout{300};
 constexpr std::chrono::seconds kUploadTimeout{600};
+// Time for the answer of a remote run that took all its time to come back.
+constexpr std::chrono::seconds kRemoteMargin{30};
+// Far beyond any run a service allows; keeps the deadline arithmetic far from overflowing.
+constexpr std::chrono::seconds kLongestTimeout = std::chrono::days(30);
 
 // JSON cannot carry NaN or infinities; refuse them instead of sending null.
 bool hasNonFinite(const nlohmann::json& v) {
@@ -73,10 +78,12 @@ void Client::requestRefresh() const {
   if (onRefreshRequested_) onRefreshRequested_();
 }
 
-Result<Answer> Client::Post(const std::string& path, const nlohmann::json& payload) {
+Result<Answer> Client::Post(const std::string& path, const nlohmann::json& payload,
+                            std::chrono::seconds remoteTimeout) {
   auto body = encode(payload);
   if (!body) return std::unexpected(wrapError("marshal error", body.error()));
-  return roundTrip(makeRequest("POST", config_.BaseURL + path, "application/json", *body, kRequestTimeout));
+  return roundTrip(makeRequest("POST", config_.BaseURL + path, "application/json", *body,
+                               requestTimeoutFor(remoteTimeout)));
 }
 
 Result<Answer> Client::Get(const std::string& path) {
@@ -119,6 +126,11 @@ Result<Answer> Client::decodeResponse(net::Response& response) {
   // Only an answer the client could read is taken as the service's word.
   if (response.status == 426) requestRefresh();
   return answer;
+}
+
+std::chrono::seconds requestTimeoutFor(std::chrono::seconds remoteTimeout) {
+  if (remoteTimeout >= kLongestTimeout - kRemoteMargin) return kLongestTimeout;
+  return std::max(kRequestTimeout, remoteTimeout + kRemoteMargin);
 }
 
 std::string userAgent(const std::string& version) {

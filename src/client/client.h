@@ -1,6 +1,7 @@
 // The service client: every tools request of the process goes through one Client.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -50,10 +51,12 @@ class Client {
   Client(ClientConfig config, Streams& io, std::function<void()> onRefreshRequested = {})
       : config_(std::move(config)), io_(io), onRefreshRequested_(std::move(onRefreshRequested)) {}
 
-  // POSTs `payload` as JSON. A request that cannot be built or sent ends the process with
-  // status 2 after "error [NETWORK]: <cause>". Errors: "marshal error: <cause>" (nothing is
-  // sent), "read body: <cause>", "decode response: <cause>".
-  Result<Answer> Post(const std::string& path, const nlohmann::json& payload);
+  // POSTs `payload` as JSON, waiting as long as requestTimeoutFor(`remoteTimeout`): a payload
+  // that lets the service run for a while says how long. A request that cannot be built or sent
+  // ends the process with status 2 after "error [NETWORK]: <cause>". Errors: "marshal error:
+  // <cause>" (nothing is sent), "read body: <cause>", "decode response: <cause>".
+  Result<Answer> Post(const std::string& path, const nlohmann::json& payload,
+                      std::chrono::seconds remoteTimeout = {});
   // GETs `path`; ends the process and fails as Post does, short of the marshal error.
   Result<Answer> Get(const std::string& path);
   // Sends `fields` and the files as one multipart form, the file at each index of `filePaths`
@@ -77,6 +80,10 @@ class Client {
   Streams& io_;
   std::function<void()> onRefreshRequested_;
 };
+
+// The overall time-out of a request that lets the service run for up to `remoteTimeout`: 300 s,
+// or the remote time-out plus a 30 s margin when that is longer, at most 30 days.
+std::chrono::seconds requestTimeoutFor(std::chrono::seconds remoteTimeout);
 
 // "vx-cli/<version> (<os>/<arch>)" with the platform's short names.
 std::string userAgent(const std::string& version);

@@ -3,6 +3,9 @@
 // parse unescapes strings inside the body, and the conversion then makes the only copy.
 #include "client/decode.h"
 
+#include <cstdlib>
+#include <new>
+
 #include <fmt/format.h>
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -14,7 +17,36 @@ namespace {
 // Deeper documents are refused rather than converted, so hostile input cannot exhaust the stack.
 constexpr int kMaxDepth = 1000;
 
-Result<nlohmann::json> convert(const rapidjson::Value& v, int depth) {
+// RapidJSON's own allocator hands back null when memory runs out, and the parser then writes
+// through it; this one throws std::bad_alloc like every other allocation in the program.
+struct ThrowingAllocator {
+  static const bool kNeedFree = true;
+  void* Malloc(size_t size) {
+    if (size == 0) return nullptr;
+    return orThrow(std::malloc(size));
+  }
+  void* Realloc(void* original, size_t, size_t newSize) {
+    if (newSize == 0) {
+      std::free(original);
+      return nullptr;
+    }
+    return orThrow(std::realloc(original, newSize));
+  }
+  static void Free(void* ptr) { std::free(ptr); }
+
+ private:
+  static void* orThrow(void* p) {
+    if (!p) throw std::bad_alloc();
+    return p;
+  }
+};
+
+using Document =
+    rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<ThrowingAllocator>,
+                               ThrowingAllocator>;
+using Value = Document::ValueType;
+
+Result<nlohmann::json> convert(const Value& v, int depth) {
   if (depth > kMaxDepth) return fail("exceeded max depth");
   switch (v.GetType()) {
     case rapidjson::kNullType:
@@ -55,7 +87,7 @@ Result<nlohmann::json> convert(const rapidjson::Value& v, int depth) {
 }  // namespace
 
 Result<nlohmann::json> decodeInPlace(std::string& raw) {
-  rapidjson::Document doc;
+  Document doc;
   doc.ParseInsitu<rapidjson::kParseIterativeFlag>(raw.data());
   if (doc.HasParseError()) {
     return fail(fmt::format("{} at offset {}", rapidjson::GetParseError_En(doc.GetParseError()),

@@ -44,8 +44,9 @@ int exitStatusFor(int64_t code) {
 
 // Sends the run and relays what it produced: its output, its error output, hints, the warning,
 // and its exit code as the process status.
-Status relayRun(const ToolCall& call, const std::string& endpoint, const nlohmann::json& payload) {
-  const nlohmann::json result = postTool(call, endpoint, payload);
+Status relayRun(const ToolCall& call, const std::string& endpoint, const nlohmann::json& payload,
+                int64_t remoteTimeout) {
+  const nlohmann::json result = postTool(call, endpoint, payload, std::chrono::seconds(remoteTimeout));
   // Each stream is relayed whole and unchanged; the remote interleaving is not known here.
   if (const std::string out = result::text(result, "stdout"); !out.empty()) call.io.out.write(out);
   if (const std::string err = result::text(result, "stderr"); !err.empty()) call.io.err.write(err);
@@ -62,7 +63,7 @@ Status runExecCmd(const ExecCmdOptions& opts, const ToolCall& call, const std::s
       call.context,
       {{"command", command}, {"exec_intent", opts.limits.intent}, {"timeout", opts.limits.timeout}});
   if (!opts.workdir.empty()) payload["workdir"] = opts.workdir;
-  return relayRun(call, "tools/execute/command", payload);
+  return relayRun(call, "tools/execute/command", payload, opts.limits.timeout);
 }
 
 Status runExecCode(const ExecCodeOptions& opts, const ToolCall& call, const std::string& code) {
@@ -75,7 +76,7 @@ Status runExecCode(const ExecCodeOptions& opts, const ToolCall& call, const std:
                                                             {"language", opts.lang},
                                                             {"exec_intent", opts.limits.intent},
                                                             {"timeout", opts.limits.timeout}});
-  return relayRun(call, "tools/execute/code", payload);
+  return relayRun(call, "tools/execute/code", payload, opts.limits.timeout);
 }
 
 // The flags both kinds of run take, after their own.

@@ -48,7 +48,8 @@ Status runSearch(const SearchOptions& opts, const ToolCall& call, const std::str
                                                       {"offset", opts.offset}});
   if (!opts.glob.empty()) payload["file_glob"] = opts.glob;
 
-  const nlohmann::json result = postTool(call, "tools/search/files", payload);
+  const nlohmann::json result =
+      postTool(call, "tools/search/files", payload, std::chrono::seconds(opts.timeout));
   reportHintsAndWarning(call.io.err, result);
 
   for (const nlohmann::json& match : result::array(result, "matches")) printMatch(call.io.out, match);

@@ -31,8 +31,9 @@ void exitWithErrorBlock(Streams& io, const nlohmann::json& result) {
   exitProcess(1);
 }
 
-nlohmann::json postTool(const ToolCall& call, const std::string& endpoint, const nlohmann::json& payload) {
-  auto answer = call.client.Post(apiPath(endpoint), payload);
+nlohmann::json postTool(const ToolCall& call, const std::string& endpoint, const nlohmann::json& payload,
+                        std::chrono::seconds remoteTimeout) {
+  auto answer = call.client.Post(apiPath(endpoint), payload, remoteTimeout);
   if (!answer) failRequest(call.io, answer.error());
   if (!answer->hasResult()) exitProcess(0);
   nlohmann::json& result = answer->result;

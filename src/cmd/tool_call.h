@@ -2,6 +2,8 @@
 // the reports and error exits the tool commands have in common.
 #pragma once
 
+#include <chrono>
+
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -36,7 +38,9 @@ std::string apiPath(const std::string& relative);
 // Posts `payload` to `endpoint` and returns the successful result. Ends the process on what every
 // tool command shares: a client error (its message, status 1), no result (--json pass-through or a
 // null answer, status 0), and a result whose `success` is not true (the error block, status 1).
-nlohmann::json postTool(const ToolCall& call, const std::string& endpoint, const nlohmann::json& payload);
+// `remoteTimeout`: how long the payload lets the service run; the request waits that and more.
+nlohmann::json postTool(const ToolCall& call, const std::string& endpoint, const nlohmann::json& payload,
+                        std::chrono::seconds remoteTimeout = {});
 
 // The notes a reading tool (read, search, exec) leaves on stderr: its hints, then its warning.
 void reportHintsAndWarning(Writer& err, const nlohmann::json& result);

@@ -10,6 +10,7 @@
 
 #include "config/environment.h"
 #include "net/http.h"
+#include "net/url.h"
 #include "result/fields.h"
 #include "text/strings.h"
 
@@ -149,6 +150,9 @@ Status probeSession(const std::string& base, const std::string& headerName, cons
     }
     return fail(failure.message);
   }
+  // Another origin never saw the token, so whatever it answered says nothing about it.
+  if (!net::sameOrigin(response->url, url))
+    return fail(fmt::format("session check redirected to another origin ({})", response->url));
 
   if (response->status == 200) {
     auto accepted = decodeSessionAnswer(response->body);

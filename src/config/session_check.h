@@ -10,13 +10,15 @@ namespace vx::config {
 
 // Sends GET <base>/api/v1/cli/session with "Accept: application/json" and the one credential
 // header `headerName`: `headerValue`, within 30 seconds overall. The token stays with `base`'s
-// origin: a redirect elsewhere is followed without it. Succeeds only on status 200 with a JSON
-// object whose `success` is true and whose `usercode` is non-empty.
+// origin: a redirect elsewhere is followed without it, and an answer from there is a failure.
+// Succeeds only on status 200 with a JSON object whose `success` is true and whose `usercode` is
+// non-empty.
 //
 // Errors: "base URL and token are required" (nothing sent); the transport's message when the
 // URL is malformed; "session check failed: <cause>" when no answer came; the read error when the
-// body broke off; "decode session response: <cause>"; "token rejected (<url>)"; and for any
-// other status "<parseLoginError text> (<url>)", where <url> is the full probe URL.
+// body broke off; "session check redirected to another origin (<answering url>)";
+// "decode session response: <cause>"; "token rejected (<url>)"; and for any other status
+// "<parseLoginError text> (<url>)", where <url> is the full probe URL.
 Status probeSession(const std::string& base, const std::string& headerName, const std::string& headerValue);
 
 // The message of a failed session check with `status` and body `raw`: a gateway note for an

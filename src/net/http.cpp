@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -16,51 +17,96 @@ namespace vx::net {
 namespace {
 
 constexpr int kMaxRedirects = 10;
-// Never reserve more than this up front on a server's word.
-constexpr size_t kMaxReserve = size_t{1} << 30;
 
 using Clock = std::chrono::steady_clock;
 
 struct Exchange {
+  explicit Exchange(const Request& request) : request(request) {}
+  const Request& request;
   Response response;
-  bool answered = false;  // a final status line arrived
+  bool answered = false;     // a final status line arrived
+  bool tooLarge = false;     // the body passed the request's limit: the transfer was stopped
+  bool outOfMemory = false;  // an allocation failed in a callback, where it cannot be thrown
 };
 
-size_t onHeader(char* data, size_t size, size_t count, void* user) {
-  auto* ex = static_cast<Exchange*>(user);
-  std::string_view line(data, size * count);
+// One header line of the answer. A final answer announcing a body past the limit is refused before
+// any of it is read; otherwise the announced length is reserved up front.
+size_t takeHeaderLine(Exchange& ex, std::string_view line) {
   if (text::startsWith(line, "HTTP/")) {
     // A new status line (after 100 Continue, say) starts a new header block.
-    ex->response.headers.clear();
+    ex.response.headers.clear();
     size_t sp = line.find(' ');
-    ex->response.status =
+    ex.response.status =
         sp == std::string_view::npos ? 0 : std::atol(std::string(line.substr(sp + 1, 3)).c_str());
-    ex->answered = ex->response.status >= 200;
+    ex.answered = ex.response.status >= 200;
     return line.size();
   }
   size_t colon = line.find(':');
   if (colon != std::string_view::npos) {
     std::string name = text::trim(line.substr(0, colon));
     std::string value = text::trim(line.substr(colon + 1));
-    if (text::toLower(name) == "content-length" && ex->answered) {
-      size_t length = std::strtoull(value.c_str(), nullptr, 10);
-      if (length > 0 && length <= kMaxReserve) ex->response.body.reserve(length);
+    if (text::toLower(name) == "content-length" && ex.answered) {
+      const unsigned long long length = std::strtoull(value.c_str(), nullptr, 10);
+      if (length > ex.request.maxBodyBytes) {
+        ex.tooLarge = true;
+        return 0;
+      }
+      ex.response.body.reserve(length);
     }
-    ex->response.headers.emplace_back(std::move(name), std::move(value));
+    ex.response.headers.emplace_back(std::move(name), std::move(value));
   }
   return line.size();
 }
 
-size_t onBody(char* data, size_t size, size_t count, void* user) {
-  auto* ex = static_cast<Exchange*>(user);
-  ex->response.body.append(data, size * count);
-  return size * count;
+// A piece of the body, already decompressed by libcurl: the count is what the answer expands to.
+size_t takeBody(Exchange& ex, std::string_view piece) {
+  if (piece.size() > ex.request.maxBodyBytes - ex.response.body.size()) {
+    ex.tooLarge = true;
+    return 0;
+  }
+  ex.response.body.append(piece);
+  return piece.size();
 }
 
+// Runs a callback's work. No exception may cross libcurl's C frames, so running out of memory is
+// noted and the callback answers `stop`, which ends the transfer.
+template <typename T, typename Work>
+T guarded(Exchange& ex, T stop, Work work) {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    ex.outOfMemory = true;
+    return stop;
+  }
+}
+
+// The header and body callbacks end the transfer by answering any count but the one they were given.
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  return guarded(*ex, size_t{0}, [&] { return takeHeaderLine(*ex, std::string_view(data, size * count)); });
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  return guarded(*ex, size_t{0}, [&] { return takeBody(*ex, std::string_view(data, size * count)); });
+}
+
+// "1 GiB", "64 KiB": the largest binary unit that divides `bytes`, else bytes.
+std::string describeSize(size_t bytes) {
+  for (const auto& [shift, unit] : {std::pair{30, "GiB"}, {20, "MiB"}, {10, "KiB"}}) {
+    const size_t one = size_t{1} << shift;
+    if (bytes >= one && bytes % one == 0) return fmt::format("{} {}", bytes / one, unit);
+  }
+  return fmt::format("{} bytes", bytes);
+}
+
+// Answers 0 to go on, anything else to end the transfer.
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t total, curl_off_t sent) {
-  const auto* request = static_cast<const Request*>(user);
-  request->onUploadProgress(static_cast<int64_t>(sent), static_cast<int64_t>(total));
-  return 0;
+  auto* ex = static_cast<Exchange*>(user);
+  return guarded(*ex, 1, [&] {
+    ex->request.onUploadProgress(static_cast<int64_t>(sent), static_cast<int64_t>(total));
+    return 0;
+  });
 }
 
 // libcurl's own text, made stable for scripts: the elapsed time is dropped, and the system's
@@ -100,6 +146,16 @@ bool isRedirect(long status) {
 using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
+// Adds `line` to `list`; throws std::bad_alloc when libcurl cannot, rather than send the request
+// without that header.
+void appendLine(HeaderList& list, const std::string& line) {
+  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  if (!grown) throw std::bad_alloc();
+  // Once the list has a line, `grown` is its own head again: it must not be freed here.
+  (void)list.release();
+  list.reset(grown);
+}
+
 struct Hop {
   std::string method;
   std::string url;
@@ -114,7 +170,7 @@ Failure hopFailure(FailureKind kind, const Hop& hop, std::string_view detail) {
 
 // One exchange, its redirect not followed, with the time left until `deadline`.
 std::expected<Response, Failure> sendHop(const Request& request, const Hop& hop, Clock::time_point deadline) {
-  Exchange ex;
+  Exchange ex(request);
   // A broken-off answer is reported as its cause alone.
   auto failure = [&](FailureKind kind, std::string detail) {
     return std::unexpected(kind == FailureKind::Read ? Failure{kind, std::move(detail)}
@@ -139,14 +195,13 @@ std::expected<Response, Failure> sendHop(const Request& request, const Hop& hop,
   if (!curl) return failure(FailureKind::Build, "cannot start libcurl");
   HeaderList list(nullptr, curl_slist_free_all);
   auto addHeader = [&](std::string_view name, std::string_view value) {
-    std::string line = canonicalHeaderKey(name) + ": " + std::string(value);
-    list.reset(curl_slist_append(list.release(), line.c_str()));
+    appendLine(list, canonicalHeaderKey(name) + ": " + std::string(value));
   };
   for (const auto& [name, value] : request.headers) addHeader(name, value);
   if (hop.withCredential && request.credential)
     addHeader(request.credential->first, request.credential->second);
   // Large bodies would otherwise wait for a "100 Continue" many servers never send.
-  list.reset(curl_slist_append(list.release(), "Expect:"));
+  appendLine(list, "Expect:");
 
   auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   if (remaining.count() <= 0) return failure(FailureKind::Send, "request timed out");
@@ -169,7 +224,7 @@ std::expected<Response, Failure> sendHop(const Request& request, const Hop& hop,
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
   if (request.onUploadProgress) {
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &request);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   }
   if (hop.method == "POST") {
@@ -182,12 +237,19 @@ std::expected<Response, Failure> sendHop(const Request& request, const Hop& hop,
   }
 
   CURLcode rc = curl_easy_perform(h);
+  // Out of memory here ends the process as it does anywhere else.
+  if (ex.outOfMemory || rc == CURLE_OUT_OF_MEMORY) throw std::bad_alloc();
+  if (ex.tooLarge) {
+    return failure(FailureKind::Send,
+                   fmt::format("answer larger than the {} limit", describeSize(request.maxBodyBytes)));
+  }
   if (rc != CURLE_OK) {
     long osErrno = 0;
     curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
     return failure(ex.answered ? FailureKind::Read : FailureKind::Send,
                    describeFailure(rc, errorText, osErrno));
   }
+  ex.response.url = hop.url;
   return std::move(ex.response);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -14,6 +15,11 @@
 
 namespace vx::net {
 
+// The largest answer body taken, counted after decompression: room for a 100 MB file's text even
+// when JSON escaping has made every byte six ("\u00XX"), yet a bound on what a hostile or broken
+// answer can cost.
+inline constexpr size_t kMaxAnswerBytes = size_t{1} << 30;
+
 // Header names and values, in the order they were set or received.
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
@@ -24,14 +30,16 @@ struct Request {
   Headers headers;  // sent with canonical capitalisation
   // Dropped on a redirect to another scheme, host or port than `url`'s.
   std::optional<std::pair<std::string, std::string>> credential;
-  std::string_view body;              // not copied; must outlive the call
-  std::chrono::seconds timeout{300};  // overall, redirects and body included
+  std::string_view body;                  // not copied; must outlive the call
+  std::chrono::seconds timeout{300};      // overall, redirects and body included
+  size_t maxBodyBytes = kMaxAnswerBytes;  // a longer answer body, once decompressed, is refused
   // Called now and then while the body goes out, with bytes sent and bytes in all.
   std::function<void(int64_t sent, int64_t total)> onUploadProgress;
 };
 
 // The final answer, after any redirects.
 struct Response {
+  std::string url;  // the URL that gave this answer: the request's own, or the last redirect's
   long status = 0;
   Headers headers;
   std::string body;
@@ -43,7 +51,8 @@ struct Response {
 // an answer that broke off.
 enum class FailureKind {
   Build,  // the request could not be built (malformed URL)
-  Send,   // no answer: connection, TLS, name resolution, time-out before the answer
+  Send,   // no answer: connection, TLS, name resolution, time-out before the answer; or an
+          // answer refused for passing the body limit
   Read,   // the answer began but its body could not be read whole
 };
 
@@ -57,6 +66,8 @@ struct Failure {
 // Sends `request`, following at most 10 redirects (301/302/303 turn a POST into a GET without
 // body; 307/308 keep method and body). Certificates are verified, compressed answers accepted.
 // Any answer with a status counts, whatever the status; the Failure says how far it got otherwise.
+// An answer whose announced or received body passes `maxBodyBytes` is cut off at once and fails
+// as Send with "answer larger than the <size> limit". Running out of memory throws std::bad_alloc.
 std::expected<Response, Failure> send(const Request& request);
 
 // "content-type" -> "Content-Type", "APPTOKEN" -> "Apptoken".

@@ -250,5 +250,22 @@ TEST_F(LogoutE2E, ReportsRefusedRemoval) {
   EXPECT_NE(r.err.find("Usage:\n  vx logout"), std::string::npos) << r;
 }
 
+// A check that a redirect took to another origin proves nothing: that origin never saw the token,
+// so its acceptance is no acceptance, and nothing is stored.
+TEST_F(LoginE2E, SessionCheckEndingOnAnotherOriginFails) {
+  LoopbackServer elsewhere;
+  elsewhere.on("GET", kSession, reply(200, kAccepted));
+  server.on("GET", kSession, Reply{302, "", "text/plain", {{"Location", elsewhere.url() + kSession}}});
+
+  RunResult r = run({"login", "app-token-1", "--base-url", server.url()});
+  EXPECT_EQ(r.status, 3) << r;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(firstLine(r.err), allFailed("prod: session check redirected to another origin (" +
+                                        elsewhere.url() + kSession + ")"));
+  EXPECT_FALSE(fs::exists(credentials));
+  ASSERT_EQ(elsewhere.requests().size(), 1u);
+  EXPECT_FALSE(elsewhere.requests()[0].hasHeader("Apptoken"));
+}
+
 }  // namespace
 }  // namespace vx::test

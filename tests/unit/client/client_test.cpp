@@ -2,7 +2,10 @@
 // asks for the updater.
 #include "client/client.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -128,6 +131,29 @@ TEST(Client, FailuresToEncodeOrDecode) {
     EXPECT_TRUE(answer.error().message.starts_with(c.wantPrefix)) << answer.error().message;
     EXPECT_EQ(h.refreshes, c.refreshes);
     EXPECT_EQ(h.server.requests().size(), c.requests);
+  }
+}
+
+// The client must not give up on a run the service is still allowed to finish.
+TEST(RequestTimeout, CoversTheRemoteTimeoutAndAMargin) {
+  using std::chrono::seconds;
+  struct Case {
+    int64_t remote;
+    seconds want;
+  };
+  const Case cases[] = {
+      {0, seconds(300)},
+      {30, seconds(300)},
+      {270, seconds(300)},
+      {271, seconds(301)},
+      {3600, seconds(3630)},
+      {-5, seconds(300)},
+      // Beyond anything a service allows: capped, so the deadline cannot overflow.
+      {std::numeric_limits<int64_t>::max(), std::chrono::days(30)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.remote);
+    EXPECT_EQ(requestTimeoutFor(seconds(c.remote)), c.want);
   }
 }
 

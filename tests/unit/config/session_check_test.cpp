@@ -119,6 +119,7 @@ TEST(ProbeSession, BrokenBodyIsReportedUnwrapped) {
   EXPECT_FALSE(r.error().message.starts_with("decode session response")) << r.error().message;
 }
 
+// The other origin never saw the token, so its word on the token counts for nothing.
 TEST(ProbeSession, TokenStaysWithItsOrigin) {
   LoopbackServer elsewhere;
   elsewhere.on("GET", "/api/v1/cli/session", reply(200, R"({"success":true,"usercode":"u1"})"));
@@ -126,12 +127,25 @@ TEST(ProbeSession, TokenStaysWithItsOrigin) {
   origin.on("GET", "/api/v1/cli/session",
             Reply{302, "", "text/plain", {{"Location", elsewhere.url() + "/api/v1/cli/session"}}});
 
-  EXPECT_TRUE(ExchangeApptokenLogin(origin.url(), "tok"));
+  auto r = ExchangeApptokenLogin(origin.url(), "tok");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message,
+            "session check redirected to another origin (" + elsewhere.url() + "/api/v1/cli/session)");
   ASSERT_EQ(origin.requests().size(), 1u);
   EXPECT_EQ(origin.requests()[0].header("Apptoken"), "tok");
   ASSERT_EQ(elsewhere.requests().size(), 1u);
   EXPECT_FALSE(elsewhere.requests()[0].hasHeader("Apptoken"));
   EXPECT_EQ(elsewhere.requests()[0].header("Accept"), "application/json");
+}
+
+TEST(ProbeSession, RedirectOnItsOriginStillCounts) {
+  LoopbackServer origin;
+  origin.on("GET", "/api/v1/cli/session", Reply{307, "", "text/plain", {{"Location", "/v2/session"}}});
+  origin.on("GET", "/v2/session", reply(200, R"({"success":true,"usercode":"u1"})"));
+
+  EXPECT_TRUE(ExchangeApptokenLogin(origin.url(), "tok"));
+  ASSERT_EQ(origin.requests().size(), 2u);
+  EXPECT_EQ(origin.requests()[1].header("Apptoken"), "tok");
 }
 
 }  // namespace

@@ -55,5 +55,27 @@ TEST(Send, FailuresSayHowFarTheyGot) {
   }
 }
 
+// The limit holds for what a compressed answer expands to, not only for what came on the wire.
+TEST(Send, RefusesABodyPastItsLimitOnceDecompressed) {
+  test::LoopbackServer server;
+  const std::string big = R"({"content":")" + std::string(size_t{1} << 20, 'x') + R"("})";
+  server.on("GET", "/big", test::reply(200, big));
+  // JSON compresses: the server gzips it when asked.
+  Request request{.method = "GET", .url = server.url() + "/big", .headers = {{"Accept-Encoding", "gzip"}}};
+
+  request.maxBodyBytes = big.size();
+  auto whole = send(request);
+  ASSERT_TRUE(whole) << whole.error().message;
+  EXPECT_EQ(whole->header("Content-Encoding"), "gzip");
+  EXPECT_LT(std::stoul(whole->header("Content-Length")), size_t{64} << 10);
+  EXPECT_EQ(whole->body, big);
+
+  request.maxBodyBytes = size_t{64} << 10;
+  auto refused = send(request);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, FailureKind::Send);
+  EXPECT_EQ(refused.error().message, "Get \"" + request.url + "\": answer larger than the 64 KiB limit");
+}
+
 }  // namespace
 }  // namespace vx::net
