@@ -17,6 +17,25 @@ bool isScratchPath(const std::string& p) {
   return text::split(cleaned, '/').front() == ".vx_tmp";
 }
 
+namespace {
+
+// The patch lines that name a file the patch changes.
+constexpr std::string_view kOperations[] = {
+    "*** Update File:", "*** Add File:", "*** Delete File:", "*** Move to:"};
+
+}  // namespace
+
+std::vector<std::string> patchedFiles(std::string_view patch) {
+  std::vector<std::string> files;
+  for (const std::string& line : text::split(patch, '\n')) {
+    const std::string trimmed = text::trim(line);
+    for (std::string_view operation : kOperations) {
+      if (text::startsWith(trimmed, operation)) files.push_back(text::trim(trimmed.substr(operation.size())));
+    }
+  }
+  return files;
+}
+
 void confirmPersistHint(Streams& io, const std::string& action, const std::string& relPath,
                         const std::string& spaceRoot) {
   io.err.write(fmt::format("hint: This will {} {} on {} and make it visible on the web.\n", action,

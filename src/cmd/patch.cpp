@@ -9,6 +9,7 @@
 #include "base/exit.h"
 #include "cmd/consent.h"
 #include "cmd/shell.h"
+#include "cmd/stdin.h"
 #include "cmd/tool_call.h"
 #include "result/fields.h"
 
@@ -23,14 +24,24 @@ struct WritePatchOptions {
   bool yes = false;
 };
 
+// The first path this edit would change outside scratch: the path argument, then every file the
+// patch names (a patch may reach well beyond the path it is sent for).
+std::optional<std::string> firstWebVisible(const std::string& relPath, const std::string& patch) {
+  if (!isScratchPath(relPath)) return relPath;
+  for (const std::string& file : patchedFiles(patch)) {
+    if (!isScratchPath(file)) return file;
+  }
+  return std::nullopt;
+}
+
 // The mode follows from the flags; an empty flag value counts as not given.
-nlohmann::json modePayload(Streams& io, const WritePatchOptions& opts) {
-  if (!opts.patch.empty()) {
+nlohmann::json modePayload(Streams& io, const WritePatchOptions& opts, const std::string& patch) {
+  if (!patch.empty()) {
     if (!opts.oldString.empty() || !opts.newString.empty()) {
       io.err.write("error: --patch is mutually exclusive with --old/--new\n");
       exitProcess(2);
     }
-    return {{"mode", "patch"}, {"patch", opts.patch}};
+    return {{"mode", "patch"}, {"patch", patch}};
   }
   if (opts.oldString.empty()) {
     io.err.write("error: --old is required for replace mode (or use --patch for V4A patch)\n");
@@ -43,13 +54,17 @@ nlohmann::json modePayload(Streams& io, const WritePatchOptions& opts) {
 }
 
 Status runWritePatch(const WritePatchOptions& opts, const ToolCall& call, const std::string& relPath) {
+  // "-" reads the patch from standard input: a large patch may not fit in one argument.
+  const std::string patch = opts.patch == "-" ? readStandardInput(call.io) : opts.patch;
   // Consent comes first: an unconfirmed edit is intercepted whatever else is wrong with the flags.
-  if (!isScratchPath(relPath) && !opts.yes)
-    confirmPersistHint(call.io, "modify", relPath, call.context.spaceRoot);
+  if (!opts.yes) {
+    if (auto visible = firstWebVisible(relPath, patch))
+      confirmPersistHint(call.io, "modify", *visible, call.context.spaceRoot);
+  }
 
   nlohmann::json payload = toolPayload(call.context, {{"filepath", relPath}});
   if (opts.mtime) payload["expected_mtime"] = *opts.mtime;
-  payload.update(modePayload(call.io, opts));
+  payload.update(modePayload(call.io, opts, patch));
 
   const nlohmann::json result = postTool(call, "tools/write/patch", payload);
   reportWarningAndLint(call.io.err, result);

@@ -1,11 +1,6 @@
 // `write file`: create, overwrite or append one file of the space.
 #include "cmd/write.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,6 +10,7 @@
 #include "base/exit.h"
 #include "cmd/consent.h"
 #include "cmd/shell.h"
+#include "cmd/stdin.h"
 #include "cmd/tool_call.h"
 #include "result/fields.h"
 #include "text/strings.h"
@@ -30,23 +26,6 @@ struct WriteFileOptions {
   bool yes = false;
 };
 
-// The whole of standard input. The process's std::cin reports a failed read as a plain end of
-// input, so its C stream is asked as well: a failed read must not become an empty (or cut)
-// file on the service.
-Result<std::string> readAll(std::istream& in) {
-  std::string content;
-  char buf[65536];
-  errno = 0;
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) content.append(buf, static_cast<size_t>(in.gcount()));
-  const int readErrno = errno;
-  if (in.bad() || (&in == &std::cin && std::ferror(stdin))) {
-    std::string cause = readErrno != 0 ? std::strerror(readErrno) : "read failed";
-    if (!cause.empty()) cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
-    return vx::fail(std::move(cause));
-  }
-  return content;
-}
-
 // `args` is the path, then the content when given on the command line.
 Status runWriteFile(const WriteFileOptions& opts, const ToolCall& call,
                     const std::vector<std::string>& args) {
@@ -54,12 +33,7 @@ Status runWriteFile(const WriteFileOptions& opts, const ToolCall& call,
   if (args.size() == 2) {
     content = unescapeContent(args[1]);
   } else {
-    Result<std::string> input = readAll(call.io.in);
-    if (!input) {
-      call.io.err.write(fmt::format("error reading stdin: {}\n", input.error().message));
-      exitProcess(1);
-    }
-    content = std::move(*input);
+    content = readStandardInput(call.io);
   }
   const std::string& relPath = args[0];
   if (!opts.temporary && !isScratchPath(relPath) && !opts.yes) {

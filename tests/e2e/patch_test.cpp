@@ -129,6 +129,60 @@ TEST_F(WritePatchE2E, Outputs) {
   }
 }
 
+// A patch sent for a scratch path may still change web-visible files: every file it names counts.
+TEST_F(WritePatchE2E, PatchNeedsConfirmationForEveryFileItNames) {
+  struct Case {
+    const char* name;
+    std::string patch;
+    std::vector<std::string> extra;
+    std::string hintedPath;  // empty: sent without asking
+  };
+  auto patchOf = [](const std::string& body) { return "*** Begin Patch\n" + body + "*** End Patch\n"; };
+  const Case cases[] = {
+      {"UpdateOutsideScratch", patchOf("*** Update File: docs/a.md\n@@\n-a\n+b\n"), {}, R"("docs/a.md")"},
+      {"MoveTargetOutsideScratch",
+       patchOf("*** Add File: .vx_tmp/t1/new.md\n+x\n*** Update File: .vx_tmp/t1/x.md\n*** Move to: "
+               "notes/x.md\n"),
+       {},
+       R"("notes/x.md")"},
+      {"PaddedDeleteLine", patchOf("  *** Delete File: /docs/b.md \r\n"), {}, R"("/docs/b.md")"},
+      {"AllScratch", patchOf("*** Add File: .vx_tmp/t1/a\n+x\n*** Delete File: /.vx_tmp/t1/b\n"), {}, ""},
+      {"Confirmed", patchOf("*** Update File: docs/a.md\n"), {"--yes"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.on("POST", kPatchEndpoint, reply(200, R"({"success":true,"replacements":1})"));
+    const size_t before = server.requests().size();
+    std::vector<std::string> args = {"write", "patch", ".vx_tmp/t1/x.md", "--patch", c.patch};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    RunResult r = runVx(args);
+    if (c.hintedPath.empty()) {
+      EXPECT_EQ(r.status, 0) << r;
+      EXPECT_EQ(server.requests().size(), before + 1);
+    } else {
+      EXPECT_EQ(r.status, 1) << r;
+      EXPECT_EQ(r.err, confirmModify(c.hintedPath));
+      EXPECT_EQ(server.requests().size(), before);
+    }
+  }
+}
+
+// "-" takes the patch from standard input, where no argument limit applies; consent reads it too.
+TEST_F(WritePatchE2E, PatchFromStandardInput) {
+  const std::string patch =
+      "*** Begin Patch\n*** Update File: .vx_tmp/t1/x\n" + std::string(200000, '+') + "\n*** End Patch\n";
+  server.on("POST", kPatchEndpoint, reply(200, R"({"success":true,"replacements":1})"));
+  RunResult sent = runVx({"write", "patch", ".vx_tmp/t1/x", "--patch", "-"}, {.stdinText = patch});
+  EXPECT_EQ(sent.status, 0) << sent;
+  EXPECT_EQ(onlyPayload()["patch"], patch);
+
+  RunResult held = runVx({"write", "patch", ".vx_tmp/t1/x", "--patch", "-"},
+                         {.stdinText = "*** Begin Patch\n*** Add File: docs/new.md\n+x\n*** End Patch\n"});
+  EXPECT_EQ(held.status, 1) << held;
+  EXPECT_EQ(held.err, confirmModify(R"("docs/new.md")"));
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
 TEST_F(WritePatchE2E, JsonPassesTheBodyThrough) {
   const std::string body = R"({"success":false,"error":{"code":"CONFLICT"}})";
   server.on("POST", kPatchEndpoint, reply(200, body));
