@@ -149,9 +149,9 @@ TEST_F(WritePatchE2E, PatchNeedsConfirmationForEveryFileItNames) {
       {"AllScratch", patchOf("*** Add File: .vx_tmp/t1/a\n+x\n*** Delete File: /.vx_tmp/t1/b\n"), {}, ""},
       {"Confirmed", patchOf("*** Update File: docs/a.md\n"), {"--yes"}, ""},
   };
+  server.on("POST", kPatchEndpoint, reply(200, R"({"success":true,"replacements":1})"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server.on("POST", kPatchEndpoint, reply(200, R"({"success":true,"replacements":1})"));
     const size_t before = server.requests().size();
     std::vector<std::string> args = {"write", "patch", ".vx_tmp/t1/x.md", "--patch", c.patch};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
