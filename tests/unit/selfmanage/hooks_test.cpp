@@ -289,5 +289,12 @@ TEST_F(RegisterClaudeHooksTest, ReplacesTheFileKeepingModeAndLinks) {
   ::umask(oldMask);
 }
 
+TEST_F(RegisterClaudeHooksTest, RemovesLeftoversOfKilledWrites) {
+  writeSettings(R"({"model": "opus"})");
+  dir.write("proj/.claude/.settings.json.tmp-Ab12Cd", R"({"model": "half written)");
+  registerOk();
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "proj/.claude"), fs::directory_iterator()), 1);
+}
+
 }  // namespace
 }  // namespace vx::selfmanage
