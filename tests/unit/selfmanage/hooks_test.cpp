@@ -334,8 +334,8 @@ TEST_F(RegisterClaudeHooksTest, NumbersKeepTheirText) {
   for (const char* n : numbers) EXPECT_EQ(lines[n], 3) << n << "\n" << readFile(settings);
 }
 
-// Key handling grows linearly: hundreds of thousands of keys take seconds, where looking each
-// one up in the keys before it took minutes.
+// Key handling grows linearly: two hundred thousand keys take a second or two, where looking
+// each one up among the keys before it took minutes.
 TEST_F(RegisterClaudeHooksTest, ManyKeysInLinearTime) {
   constexpr int kKeys = 100000;
   std::string doc = "{";
