@@ -32,12 +32,14 @@ bool isDirectory(const std::string& path);
 
 // Creates `path` and its missing parents with `mode` (before the umask). A folder already there
 // is fine; anything else in the way fails with "mkdir <that path>: Not a directory", and a
-// failed creation with "mkdir <path>: <cause>".
+// failed creation with "mkdir <path>: <cause>". A `path` of PATH_MAX bytes or more fails with
+// "mkdir <path>: File name too long" before anything is made.
 Status mkdirAll(const std::string& path, mode_t mode);
 
 // The whole content of the file at `path`; nullopt when there is nothing there (also when a
 // folder on the way is a file). Fails with "open <path>: <cause>" or "read <path>: <cause>"
-// when the file is there but cannot be read.
+// when the file is there but cannot be read; a FIFO, socket or device is never waited on and
+// fails with "read <path>: not a regular file".
 Result<std::optional<std::string>> readFileIfExists(const std::string& path);
 
 }  // namespace vx

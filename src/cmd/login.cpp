@@ -1,9 +1,6 @@
 // `login` and `logout`: store credentials after a session check, or remove them.
 #include "cmd/login.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -74,18 +71,10 @@ Status runLogin(const LoginOptions& opts, Streams& io, const std::string& tokenA
 }
 
 Status runLogout(cli::Invocation& inv) {
-  auto path = config::CredentialsFile();
-  if (!path) return std::unexpected(path.error());
-  // Only this one file: the folder and the agent channel file beside it stay.
-  if (std::remove(path->c_str()) != 0) {
-    const int err = errno;
-    if (err == ENOENT) {
-      inv.io.out.write("Already logged out.\n");
-      return {};
-    }
-    return vx::fail(fmt::format("remove {}: {}", *path, std::strerror(err)));
-  }
-  inv.io.out.write("Logged out. Credentials removed.\n");
+  // A save killed half way leaves a token behind too; removing only that still logs out.
+  auto removed = config::RemoveCredentials();
+  if (!removed) return std::unexpected(removed.error());
+  inv.io.out.write(*removed ? "Logged out. Credentials removed.\n" : "Already logged out.\n");
   return {};
 }
 

@@ -2,6 +2,7 @@
 #include "config/credentials.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <string_view>
@@ -128,6 +129,20 @@ Status SaveApptokenCredentials(const std::string& apptoken, const std::string& a
 
 Status SaveNuvoToken(const std::string& token, const std::string& appEnv) {
   return SaveApptokenCredentials(token, appEnv);
+}
+
+Result<bool> RemoveCredentials() {
+  auto path = CredentialsFile();
+  if (!path) return std::unexpected(path.error());
+  // Before the file: when it is a link, the leftovers lie beside its target.
+  auto leftovers = removeStaleTemporaries(*path);
+  if (!leftovers) return std::unexpected(leftovers.error());
+  if (std::remove(path->c_str()) != 0) {
+    const int err = errno;
+    if (err == ENOENT) return *leftovers > 0;
+    return std::unexpected(osError("remove", *path, err));
+  }
+  return true;
 }
 
 }  // namespace vx::config

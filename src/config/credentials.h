@@ -31,7 +31,8 @@ Result<std::optional<std::string>> LoadAppEnv();
 // owner-only (0600).
 //
 // The new content goes to a temporary file beside the target, is synced and then renamed over
-// it, so the old file stays whole until the new one is complete. When the credentials path is
+// it, so the old file stays whole until the new one is complete. Temporary files that earlier
+// saves killed before their rename left behind are removed. When the credentials path is
 // a symbolic link, its final target is replaced and the link is kept.
 //
 // Fails with the home directory's error, or "<operation> <path>: <cause>" for the first file
@@ -40,5 +41,11 @@ Status SaveApptokenCredentials(const std::string& apptoken, const std::string& a
 
 // Stores a gateway key: exactly what SaveApptokenCredentials(`token`, `appEnv`) stores.
 Status SaveNuvoToken(const std::string& token, const std::string& appEnv);
+
+// Removes the credentials file, and first the temporary files that a save killed before its
+// rename left beside it, which may hold a token too. Nothing else is touched. True when
+// anything was removed, false when neither was there. Fails with the home directory's error,
+// "remove <path>: <cause>", or "open|read <folder>: <cause>" when the folder cannot be listed.
+Result<bool> RemoveCredentials();
 
 }  // namespace vx::config

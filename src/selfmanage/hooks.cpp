@@ -1,6 +1,7 @@
 // Registering vx's hooks in an agent's JSON settings file.
 #include "selfmanage/hooks.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -10,10 +11,10 @@
 #include <sys/stat.h>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "base/atomic_file.h"
 #include "base/fs.h"
+#include "selfmanage/settings_json.h"
 #include "text/strings.h"
 
 namespace vx::selfmanage {
@@ -21,9 +22,6 @@ namespace vx::selfmanage {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Ordered, so values vx does not own keep the key order their owner wrote.
-using ojson = nlohmann::ordered_json;
 
 constexpr std::string_view kPluginPlaceholder = "${CLAUDE_PLUGIN_ROOT}/hooks/run-hook.cmd";
 // What marks an entry as vx's own on a later run.
@@ -86,10 +84,10 @@ std::optional<HookEntry> decodeHookEntry(const ojson& value) {
 std::optional<HooksMap> readTemplate(const std::string& path) {
   auto content = readFileIfExists(path);
   if (!content || !*content) return std::nullopt;
-  ojson doc = ojson::parse(**content, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
-  auto hooks = doc.find("hooks");
-  if (hooks == doc.end() || !hooks->is_object()) return std::nullopt;
+  auto doc = parseJson(**content);
+  if (!doc || !doc->is_object()) return std::nullopt;
+  auto hooks = doc->find("hooks");
+  if (hooks == doc->end() || !hooks->is_object()) return std::nullopt;
   HooksMap map;
   for (const auto& [event, list] : hooks->items()) {
     std::vector<HookEntry>& entries = map[event];
@@ -147,14 +145,14 @@ ojson encodeEntry(const HookEntry& entry) {
 
 // `object` with the keys named in `first` moved to the front, in that order; the rest follow in
 // their own order.
-ojson withKeysFirst(const ojson& object, std::initializer_list<const char*> first) {
+ojson withKeysFirst(const ojson& object, std::initializer_list<std::string_view> first) {
   if (!object.is_object()) return object;
   ojson out = ojson::object();
-  for (const char* key : first) {
-    if (auto it = object.find(key); it != object.end()) out[key] = *it;
+  for (std::string_view key : first) {
+    if (auto it = object.find(key); it != object.end()) appendMember(out, std::string(key), *it);
   }
   for (const auto& [key, value] : object.items()) {
-    if (!out.contains(key)) out[key] = value;
+    if (std::ranges::find(first, key) == first.end()) appendMember(out, key, value);
   }
   return out;
 }
@@ -215,22 +213,18 @@ Result<ojson> mergeHooks(const ojson& current, const HooksMap& fresh) {
     for (const HookEntry& entry : entries) list.push_back(encodeEntry(entry));
   }
   ojson out = ojson::object();
-  for (auto& [event, list] : events) out[event] = std::move(list);
+  for (auto& [event, list] : events) appendMember(out, event, std::move(list));
   return out;
 }
 
 // The settings document held in `content`; JSON null is an empty one. The error is the cause
 // alone.
 Result<ojson> parseSettings(const std::string& content) {
-  ojson doc;
-  try {
-    doc = ojson::parse(content);
-  } catch (const ojson::exception& e) {
-    return fail(e.what());
-  }
-  if (doc.is_null()) return ojson::object();
-  if (!doc.is_object()) {
-    return fail(fmt::format("json: cannot unmarshal {} into a settings object", doc.type_name()));
+  auto doc = parseJson(content);
+  if (!doc) return doc;
+  if (doc->is_null()) return ojson::object();
+  if (!doc->is_object()) {
+    return fail(fmt::format("json: cannot unmarshal {} into a settings object", kindName(*doc)));
   }
   return doc;
 }
@@ -277,9 +271,8 @@ Result<std::string> registerClaudeHooks(const std::string& settingsPath, const s
   for (auto& [key, value] : doc->items()) sorted[key] = std::move(value);
   sorted["hooks"] = std::move(*hooks);
   ojson out = ojson::object();
-  for (auto& [key, value] : sorted) out[key] = std::move(value);
-  // Invalid UTF-8 can only come from the skill folder's path; write it as U+FFFD rather than fail.
-  const std::string encoded = out.dump(2, ' ', false, ojson::error_handler_t::replace) + "\n";
+  for (auto& [key, value] : sorted) appendMember(out, key, std::move(value));
+  const std::string encoded = dumpJson(out) + "\n";
 
   if (auto made = mkdirAll(cleanPath(dirOf(settingsPath)), 0755); !made) return std::unexpected(made.error());
   if (auto written = replaceFileAtomically(settingsPath, encoded, settingsMode(settingsPath)); !written)

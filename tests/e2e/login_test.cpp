@@ -267,5 +267,20 @@ TEST_F(LoginE2E, SessionCheckEndingOnAnotherOriginFails) {
   EXPECT_FALSE(elsewhere.requests()[0].hasHeader("Apptoken"));
 }
 
+// A login killed before its rename leaves the token in a temporary file beside the credentials
+// path; logging out removes it, and says so.
+TEST_F(LogoutE2E, RemovesLeftoversOfAnInterruptedLogin) {
+  const fs::path leftover = home.path() / ".config/vx/.credentials.tmp-Ab12Cd";
+  home.write(".config/vx/.credentials.tmp-Ab12Cd", "apptoken=a\napp_env=prod\n");
+  RunResult first = run({"logout"});
+  EXPECT_EQ(first.status, 0) << first;
+  EXPECT_EQ(first.out, "Logged out. Credentials removed.\n");
+  EXPECT_EQ(first.err, "");
+  EXPECT_FALSE(fs::exists(leftover));
+
+  RunResult second = run({"logout"});
+  EXPECT_EQ(second.out, "Already logged out.\n") << second;
+}
+
 }  // namespace
 }  // namespace vx::test

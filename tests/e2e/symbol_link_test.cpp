@@ -170,5 +170,31 @@ TEST_F(SymbolLinkE2E, Failures) {
   EXPECT_FALSE(fs::exists(home / "skills"));
 }
 
+// A target of 30,000 elements is over the platform's path limit: refused before any folder is
+// made, where creating it element by element once exhausted the stack.
+TEST_F(SymbolLinkE2E, RefusesATargetOverThePathLimit) {
+  std::string target = "d";
+  for (int i = 1; i < 30000; ++i) target += "/d";
+  RunResult r = link(target, RunOptions{.cwd = home});
+  EXPECT_EQ(r.status, 3) << r.status;
+  EXPECT_TRUE(r.err.starts_with("Error: create target directory: mkdir " + target + ": File name too long\nUsage:\n"))
+      << r.err.substr(0, 200);
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(fs::exists(home / "d"));
+}
+
+// A FIFO where the settings file belongs is not waited on: the link is made and the hooks are
+// reported as not registered.
+TEST_F(SymbolLinkE2E, SettingsThatAreNotAFileOnlyWarn) {
+  const fs::path settings = home / "p/.claude/settings.json";
+  fs::create_directories(settings.parent_path());
+  ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+  RunResult r = link((home / "p/.claude/skills").string());
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_EQ(r.out, linkLine(home / "p/.claude/skills/vx") + "vx: warning: could not register hooks in " +
+                       settings.string() + ": read " + settings.string() + ": not a regular file\n");
+  EXPECT_TRUE(fs::is_fifo(settings));
+}
+
 }  // namespace
 }  // namespace vx::test

@@ -1,9 +1,12 @@
 // Lexical path forms, folder creation and whole-file reads.
 #include "base/fs.h"
 
+#include <climits>
+#include <csignal>
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "run_vx.h"
@@ -68,6 +71,23 @@ TEST(MkdirAll, CreatesParentsAndNamesWhatIsInTheWay) {
   EXPECT_FALSE(isDirectory((dir.path() / "file").string()));
 }
 
+// Thousands of elements must not exhaust the stack, and a path the kernel would refuse part
+// way down is refused before any folder is made.
+TEST(MkdirAll, DeepPathsUpToThePlatformLimit) {
+  TempDir dir;
+  std::string tooLong = dir.path().string();
+  for (int i = 0; i < 30000; ++i) tooLong += "/d";
+  auto refused = mkdirAll(tooLong, 0755);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "mkdir " + tooLong + ": File name too long");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+
+  std::string longest = dir.path().string();
+  while (longest.size() + 2 < PATH_MAX) longest += "/d";
+  ASSERT_TRUE(mkdirAll(longest, 0755));
+  EXPECT_TRUE(isDirectory(longest));
+}
+
 TEST(ReadFileIfExists, AbsentIsNotAnError) {
   TempDir dir;
   dir.write("file", "one\ntwo");
@@ -80,6 +100,27 @@ TEST(ReadFileIfExists, AbsentIsNotAnError) {
   auto unreadable = readFileIfExists(folder);
   ASSERT_FALSE(unreadable);
   EXPECT_EQ(unreadable.error().message, "read " + folder + ": Is a directory");
+}
+
+// Opening a FIFO without a writer would wait for ever; the alarm turns such a hang into a
+// failed open instead of a stuck test.
+TEST(ReadFileIfExists, NeverWaitsOnWhatIsNotARegularFile) {
+  TempDir dir;
+  const std::string fifo = (dir.path() / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct sigaction wake {};
+  wake.sa_handler = [](int) {};  // no SA_RESTART: a blocked call returns EINTR
+  struct sigaction previous {};
+  ASSERT_EQ(::sigaction(SIGALRM, &wake, &previous), 0);
+  for (const std::string& path : {fifo, std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    ::alarm(5);
+    auto r = readFileIfExists(path);
+    ::alarm(0);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "read " + path + ": not a regular file");
+  }
+  ::sigaction(SIGALRM, &previous, nullptr);
 }
 
 }  // namespace

@@ -207,5 +207,33 @@ TEST_F(SaveCredentials, ReportsFileSystemStep) {
   EXPECT_EQ(saved.error().message, "mkdir " + folder.string() + ": Not a directory");
 }
 
+// A save killed between writing its temporary file and renaming it leaves a token there. The
+// next save removes such leftovers, and so does removing the credentials, which counts them as
+// credentials removed even when the file itself is gone.
+TEST_F(SaveCredentials, LeftoversOfKilledSavesAreRemoved) {
+  home.write(".config/vx/.credentials.tmp-Ab12Cd", "apptoken=stale\n");
+  ASSERT_TRUE(SaveApptokenCredentials("tok", "prod"));
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{"credentials"});
+
+  struct Case {
+    const char* name;
+    bool file, leftover;
+    bool wantRemoved;
+  };
+  const Case cases[] = {
+      {"FileAndLeftover", true, true, true},
+      {"LeftoverOnly", false, true, true},
+      {"FileOnly", true, false, true},
+      {"Nothing", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.file) home.write(".config/vx/credentials", "apptoken=a\napp_env=prod\n");
+    if (c.leftover) home.write(".config/vx/.credentials.tmp-Ab12Cd", "apptoken=a\napp_env=prod\n");
+    EXPECT_EQ(RemoveCredentials().value(), c.wantRemoved);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
 }  // namespace vx::config

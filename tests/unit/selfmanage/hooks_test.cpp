@@ -1,7 +1,9 @@
 // Hook registration: template, built-in entries, merging with other tools' settings, failures.
 #include "selfmanage/hooks.h"
 
+#include <chrono>
 #include <filesystem>
+#include <map>
 
 #include <sys/stat.h>
 
@@ -226,6 +228,11 @@ TEST_F(RegisterClaudeHooksTest, NullDocumentIsEmpty) {
   EXPECT_EQ(readFile(settings), "{\n  " + builtInHooks("  ") + "\n}\n");
 }
 
+// A settings object whose value under "deep" makes the document `depth` levels deep.
+std::string nested(int depth) {
+  return R"({"deep": )" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+}
+
 TEST_F(RegisterClaudeHooksTest, RefusesWhatItCannotMergeAndWritesNothing) {
   struct Case {
     const char* name;
@@ -239,6 +246,8 @@ TEST_F(RegisterClaudeHooksTest, RefusesWhatItCannotMergeAndWritesNothing) {
       {"HooksNotAnObject", R"({"hooks": ["x"]})", "parse " + settings + ": \"hooks\" is not an object"},
       {"OwnEventNotAList", R"({"hooks": {"PreToolUse": {"matcher": "Bash"}}})",
        "parse " + settings + ": hooks event \"PreToolUse\" is not a list"},
+      {"NestedTooDeep", nested(101), "parse " + settings + ": nested deeper than 100 levels"},
+      {"NestedFarTooDeep", nested(100000), "parse " + settings + ": nested deeper than 100 levels"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -287,6 +296,58 @@ TEST_F(RegisterClaudeHooksTest, ReplacesTheFileKeepingModeAndLinks) {
   EXPECT_EQ(std::distance(fs::directory_iterator(real.parent_path()), fs::directory_iterator()), 1);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "proj/.claude"), fs::directory_iterator()), 1);
   ::umask(oldMask);
+}
+
+TEST_F(RegisterClaudeHooksTest, RemovesLeftoversOfKilledWrites) {
+  writeSettings(R"({"model": "opus"})");
+  dir.write("proj/.claude/.settings.json.tmp-Ab12Cd", R"({"model": "half written)");
+  registerOk();
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "proj/.claude"), fs::directory_iterator()), 1);
+}
+
+// Numbers of other tools pass through as written: no rounding, no reformatting, at any depth
+// and inside other tools' hook entries too.
+TEST_F(RegisterClaudeHooksTest, NumbersKeepTheirText) {
+  const char* numbers[] = {"123456789012345678901234567890",
+                           "-123456789012345678901234567890",
+                           "18446744073709551615",
+                           "-9223372036854775808",
+                           "1.50",
+                           "1E+2",
+                           "1e-7",
+                           "-0",
+                           "-0.0",
+                           "0.1000000000000000055511151231257827"};
+  std::string list;
+  for (const char* n : numbers) list += std::string(list.empty() ? "" : ", ") + n;
+  writeSettings(R"({"top": [)" + list + R"(], "nested": {"a": {"b": [)" + list +
+                R"(]}}, "hooks": {"Stop": [{"hooks": [{"type": "command", "command": "x", "timeout": [)" +
+                list + "]}]}]}}");
+  registerOk();
+  // Each element of a list is written on a line of its own.
+  std::map<std::string, int> lines;
+  for (std::string line : text::split(readFile(settings), '\n')) {
+    line = text::trim(line);
+    if (line.ends_with(',')) line.pop_back();
+    ++lines[line];
+  }
+  for (const char* n : numbers) EXPECT_EQ(lines[n], 3) << n << "\n" << readFile(settings);
+}
+
+// Two hundred thousand keys take a second or two now; looking each one up among the keys before
+// it took many minutes, which ctest's time-out would catch.
+TEST_F(RegisterClaudeHooksTest, ManyKeysAreAllKept) {
+  constexpr int kKeys = 100000;
+  std::string doc = "{";
+  for (int i = 0; i < kKeys; ++i) doc += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ",";
+  doc += R"("hooks": {"Stop": [{"hooks": [{"type": "command", "command": "x")";
+  for (int i = 0; i < kKeys; ++i) doc += ", \"h" + std::to_string(i) + "\": 0";
+  doc += "}]}]}}";
+  writeSettings(doc);
+  registerOk();
+  const nlohmann::json written = nlohmann::json::parse(readFile(settings));
+  EXPECT_EQ(written.size(), static_cast<size_t>(kKeys) + 1);
+  EXPECT_EQ(written["hooks"]["Stop"][0]["hooks"][0].size(), static_cast<size_t>(kKeys) + 2);
 }
 
 }  // namespace
