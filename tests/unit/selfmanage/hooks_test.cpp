@@ -1,7 +1,6 @@
 // Hook registration: template, built-in entries, merging with other tools' settings, failures.
 #include "selfmanage/hooks.h"
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 
