@@ -59,7 +59,11 @@ std::expected<LineMatcher, std::string> LineMatcher::compile(const std::string& 
   m.line_ = std::make_unique<RE2>(query, options());
   if (!m.line_->ok()) return std::unexpected(m.line_->error());
   if (scansAcrossText(query)) {
-    auto text = std::make_unique<RE2>("(?m)" + query, options());
+    // Kept from matching a line feed, a match ends on the line where it starts, so each
+    // search stops there and the scan stays linear.
+    RE2::Options oneLine = options();
+    oneLine.set_never_nl(true);
+    auto text = std::make_unique<RE2>("(?m)" + query, oneLine);
     if (text->ok()) m.text_ = std::move(text);
   }
   m.endAnchor_ = query.find('$') != std::string::npos;
@@ -86,7 +90,7 @@ std::vector<size_t> LineMatcher::lineByLine(std::string_view text, const std::fu
 }
 
 // Finds the next match anywhere in the rest of the text, then checks the line where it
-// starts on its own: a match of the multi-line form may run on into the next line.
+// starts on its own, where a "\r" or an anchor may read differently.
 std::vector<size_t> LineMatcher::acrossText(std::string_view text, const std::function<bool()>& stop) const {
   std::vector<size_t> hits;
   const re2::StringPiece whole = piece(text);

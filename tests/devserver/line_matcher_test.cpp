@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "lines.h"
 
 namespace {
@@ -35,6 +37,19 @@ TEST(LineMatcher, WholeTextScanAgreesWithLineByLine) {
       EXPECT_EQ(m->matchingLines(text, [] { return false; }), oneByOne(*m, text));
     }
   }
+}
+
+// Every line starts a match that would run to the last line if matches could span lines;
+// searching again from each line would then take time quadratic in the text.
+TEST(LineMatcher, MatchesNeverSpanLines) {
+  auto m = LineMatcher::compile("a[^x]*b");
+  ASSERT_TRUE(m.has_value());
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "a\n";
+  text += "b\n";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(m->matchingLines(text, [] { return false; }).empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(LineMatcher, StopsWhenAsked) {
