@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Time of a content search through a 100 MB space in vx-devserver, beside `grep -rn` on the
 # same folder. Usage: bench/search/run.sh [path/to/vx-devserver]   (default: build/vx-devserver)
+# The matching runs in the system's RE2, but line handling is the server's own code: a Debug
+# build is slower than a Release one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 server_bin=${1:-$root/build/vx-devserver}
@@ -32,7 +34,7 @@ for f in range(1000):
     with open(os.path.join(folder, f"notes{f:04d}.txt"), "w") as out:
         out.write("\n".join(lines) + "\n")
 PY
-echo "space: $(du -sh --apparent-size "$work/data/bench" | cut -f1), $(find "$work/data/bench" -type f | wc -l) files"
+echo "space: $(du -sh --apparent-size "$work/data/bench" | cut -f1), $(find "$work/data/bench" -type f | wc -l) files; server: $server_bin"
 
 "$server_bin" --listen 127.0.0.1:0 --data "$work/data" --app-token bench-token > "$work/listen" 2> /dev/null &
 server=$!
