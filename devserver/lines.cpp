@@ -1,5 +1,7 @@
-// Line splitting.
+// Line splitting and trimming.
 #include "lines.h"
+
+#include <cctype>
 
 namespace dev {
 
@@ -15,6 +17,17 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     start = end + 1;
   }
   return lines;
+}
+
+std::string_view trimRight(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view trim(std::string_view s) {
+  s = trimRight(s);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  return s;
 }
 
 }  // namespace dev

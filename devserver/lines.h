@@ -1,4 +1,4 @@
-// Splitting text into lines, as the tools that match text line by line see it.
+// Splitting text into lines and trimming them, as the tools that match text line by line see it.
 #pragma once
 
 #include <string_view>
@@ -9,5 +9,11 @@ namespace dev {
 // The lines of `text` without their line ends ("\n" or "\r\n"); a final line end adds no
 // empty line. The views point into `text`.
 std::vector<std::string_view> splitLines(std::string_view text);
+
+// `s` without the white space (" ", "\t", "\r", ...) at its end.
+std::string_view trimRight(std::string_view s);
+
+// `s` without the white space at either end.
+std::string_view trim(std::string_view s);
 
 }  // namespace dev

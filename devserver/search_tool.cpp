@@ -1,19 +1,15 @@
 // Searching a space.
 #include "search_tool.h"
 
-#include <pthread.h>
-
 #include <chrono>
-#include <functional>
-#include <regex>
 #include <set>
-#include <stdexcept>
 
 #include <fmt/format.h>
 
 #include "fields.h"
 #include "files.h"
 #include "glob.h"
+#include "line_matcher.h"
 #include "lines.h"
 #include "paths.h"
 #include "walk.h"
@@ -27,11 +23,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr size_t kMaxFiles = 200000;
-// libstdc++'s regex matcher recurses once or more per character, so a long line can
-// exhaust a thread's stack. Matching runs on a thread with a large stack, and lines
-// longer than this are skipped (and reported) rather than risk the server.
-constexpr size_t kMaxLineLength = 100000;
-constexpr size_t kSearchStackBytes = size_t{512} << 20;
 
 struct Request {
   std::string query, rootDir, type, glob, outputMode;
@@ -67,8 +58,8 @@ std::expected<Request, ToolError> readRequest(const json& body) {
 // The state of one search: the page being collected and the totals.
 class Scan {
  public:
-  Scan(const Request& req, std::regex rx, Clock::time_point deadline)
-      : req_(req), rx_(std::move(rx)), deadline_(deadline) {}
+  Scan(const Request& req, const LineMatcher& matcher, Clock::time_point deadline)
+      : req_(req), matcher_(matcher), deadline_(deadline) {}
 
   bool expired() {
     if (!timedOut_ && Clock::now() > deadline_) timedOut_ = true;
@@ -76,27 +67,17 @@ class Scan {
   }
 
   void fileName(const std::string& path) {
-    if (std::regex_search(path, rx_)) addFile(path, 1);
+    if (matcher_.matches(path)) addFile(path, 1);
   }
 
   void fileContent(const fs::path& root, const std::string& path) {
     auto content = files::readWhole(root / path);
     if (!content || files::looksBinary(*content)) return;
     ++searched_;
-    std::vector<std::string_view> lines = splitLines(*content);
-    std::vector<int64_t> hits;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      if (i % 4096 == 4095 && expired()) break;
-      if (lines[i].size() > kMaxLineLength) {
-        ++skippedLines_;
-        continue;
-      }
-      if (std::regex_search(lines[i].begin(), lines[i].end(), rx_))
-        hits.push_back(static_cast<int64_t>(i) + 1);
-    }
+    const std::vector<size_t> hits = matcher_.matchingLines(*content, [this] { return expired(); });
     if (hits.empty()) return;
     if (req_.outputMode == "content") {
-      addLines(path, lines, hits);
+      addLines(path, *content, hits);
     } else {
       addFile(path, static_cast<int64_t>(hits.size()));
     }
@@ -113,16 +94,10 @@ class Scan {
     r["offset"] = req_.offset;
     r["truncated"] = timedOut_ || (total_ > req_.offset && total_ - req_.offset > returned_);
     r["files_searched"] = searched_;
-    std::vector<std::string> warnings;
     if (timedOut_) {
       r["timed_out"] = true;
-      warnings.push_back(fmt::format("search timed out after {} s; results are partial", req_.timeout));
+      r["warning"] = fmt::format("search timed out after {} s; results are partial", req_.timeout);
     }
-    if (skippedLines_ > 0) {
-      warnings.push_back(
-          fmt::format("{} lines longer than {} bytes were not searched", skippedLines_, kMaxLineLength));
-    }
-    if (!warnings.empty()) r["warning"] = fmt::format("{}", fmt::join(warnings, "; "));
     return r;
   }
 
@@ -145,22 +120,23 @@ class Scan {
     ++total_;
   }
 
-  // Line results of one file, with the context lines of those on the page.
-  void addLines(const std::string& path, const std::vector<std::string_view>& lines,
-                const std::vector<int64_t>& hits) {
+  // Line results of one file (0-based `hits`), with the context lines of those on the page.
+  void addLines(const std::string& path, std::string_view content, const std::vector<size_t>& hits) {
     std::set<int64_t> shown, matched;
-    for (int64_t line : hits) {
+    for (size_t hit : hits) {
       if (onPage()) {
+        const int64_t line = static_cast<int64_t>(hit) + 1;
         matched.insert(line);
-        for (int64_t l = std::max<int64_t>(1, line - req_.context);
-             l <= std::min<int64_t>(static_cast<int64_t>(lines.size()), line + req_.context); ++l) {
+        for (int64_t l = std::max<int64_t>(1, line - req_.context); l <= line + req_.context; ++l)
           shown.insert(l);
-        }
         ++returned_;
       }
       ++total_;
     }
+    if (shown.empty()) return;
+    const std::vector<std::string_view> lines = splitLines(content);
     for (int64_t l : shown) {
+      if (l > static_cast<int64_t>(lines.size())) break;
       json entry = {{"file", path}, {"line", l}, {"content", std::string(lines[static_cast<size_t>(l - 1)])}};
       if (!matched.contains(l)) entry["context"] = true;
       matches_.push_back(std::move(entry));
@@ -168,41 +144,13 @@ class Scan {
   }
 
   const Request& req_;
-  std::regex rx_;
+  const LineMatcher& matcher_;
   Clock::time_point deadline_;
   json matches_ = json::array();
   json counts_ = json::object();
-  int64_t total_ = 0, returned_ = 0, searched_ = 0, skippedLines_ = 0;
+  int64_t total_ = 0, returned_ = 0, searched_ = 0;
   bool timedOut_ = false;
 };
-
-// Runs `work` on a thread of its own with a stack of `bytes` and waits for it; an
-// exception it throws is rethrown here. The stack is reserved address space: only
-// the pages the matcher touches are used.
-void runOnLargeStack(const std::function<void()>& work, size_t bytes) {
-  struct Job {
-    const std::function<void()>& work;
-    std::exception_ptr failure;
-  } job{work, nullptr};
-  auto trampoline = [](void* arg) -> void* {
-    Job& j = *static_cast<Job*>(arg);
-    try {
-      j.work();
-    } catch (...) {
-      j.failure = std::current_exception();
-    }
-    return nullptr;
-  };
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, bytes);
-  pthread_t thread;
-  const bool started = pthread_create(&thread, &attr, trampoline, &job) == 0;
-  pthread_attr_destroy(&attr);
-  if (!started) throw std::runtime_error("cannot start the search thread");
-  pthread_join(thread, nullptr);
-  if (job.failure) std::rethrow_exception(job.failure);
-}
 
 std::expected<std::vector<std::string>, ToolError> candidates(const spaces::Space& space, const Request& req,
                                                               Clock::time_point deadline, bool& cutShort) {
@@ -231,32 +179,26 @@ std::expected<std::vector<std::string>, ToolError> candidates(const spaces::Spac
 json searchFiles(const spaces::Space& space, const json& body) {
   auto req = readRequest(body);
   if (!req) return failureResult(req.error());
-  std::regex rx;
-  try {
-    rx = std::regex(req->query, std::regex::ECMAScript);
-  } catch (const std::regex_error& e) {
+  const auto matcher = LineMatcher::compile(req->query);
+  if (!matcher) {
     return failureResult(
-        {kInvalidArgument, fmt::format("query is not a valid regular expression: {}", e.what())});
+        {kInvalidArgument, fmt::format("query is not a valid regular expression: {}", matcher.error())});
   }
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(req->timeout);
   bool cutShort = false;
   auto files = candidates(space, *req, deadline, cutShort);
   if (!files) return failureResult(files.error());
 
-  Scan scan(*req, std::move(rx), deadline);
-  runOnLargeStack(
-      [&] {
-        for (const std::string& file : *files) {
-          if (scan.expired()) break;
-          if (req->type == "files") {
-            scan.countSearched();
-            scan.fileName(file);
-          } else {
-            scan.fileContent(space.root, file);
-          }
-        }
-      },
-      kSearchStackBytes);
+  Scan scan(*req, *matcher, deadline);
+  for (const std::string& file : *files) {
+    if (scan.expired()) break;
+    if (req->type == "files") {
+      scan.countSearched();
+      scan.fileName(file);
+    } else {
+      scan.fileContent(space.root, file);
+    }
+  }
   json r = scan.answer();
   if (cutShort && !r.contains("timed_out")) {
     r["truncated"] = true;

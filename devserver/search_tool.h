@@ -7,7 +7,7 @@
 
 namespace dev::search {
 
-// tools/search/files. Payload: `query` (an ECMAScript regular expression), `root_dir`
+// tools/search/files. Payload: `query` (an RE2 regular expression), `root_dir`
 // (default "."), `search_type` ("content" or "files"), `file_glob`, `context` (lines
 // around a match), `output_mode` ("content", "files_only" or "count"), `offset`,
 // `max_results` (default 50), `timeout` (seconds, default 30).

@@ -18,12 +18,24 @@ namespace {
 struct Snapshot {
   fs::path target;
   enum class Kind { absent, file, link } kind = Kind::absent;
-  std::string content;  // the file's bytes, or the link's target
+  std::string content;    // the file's bytes, or the link's target
+  fs::path firstMissing;  // the outermost folder above `target` that the write will create, if any
 };
+
+fs::path firstMissingFolder(const fs::path& target) {
+  fs::path missing;
+  std::error_code ec;
+  for (fs::path p = target.parent_path(); !p.empty() && !fs::exists(fs::symlink_status(p, ec));
+       p = p.parent_path()) {
+    missing = p;
+  }
+  return missing;
+}
 
 std::expected<Snapshot, std::string> snapshot(const fs::path& target) {
   Snapshot snap;
   snap.target = target;
+  snap.firstMissing = firstMissingFolder(target);
   std::error_code ec;
   const fs::file_status st = fs::symlink_status(target, ec);
   if (fs::is_symlink(st)) {
@@ -44,6 +56,12 @@ void restore(const Snapshot& snap) {
   switch (snap.kind) {
     case Snapshot::Kind::absent:
       fs::remove(snap.target, ec);
+      // Folders made for the write go too; one still holding another file fails to go,
+      // and goes with the restore of that file.
+      for (fs::path p = snap.target.parent_path(); !snap.firstMissing.empty(); p = p.parent_path()) {
+        fs::remove(p, ec);
+        if (p == snap.firstMissing) break;
+      }
       break;
     case Snapshot::Kind::file:
       (void)files::writeWhole(snap.target, snap.content);
@@ -95,7 +113,8 @@ std::expected<void, ToolError> FileSet::commit() const {
   size_t done = 0;
   for (const auto& [target, content] : staged_) {
     if (auto ok = put(target, content); !ok) {
-      for (size_t k = done; k-- > 0;) restore(originals[k]);
+      // The failed write is undone too: it may have made folders before failing.
+      for (size_t k = done + 1; k-- > 0;) restore(originals[k]);
       return std::unexpected(ToolError{kInternal, ok.error() + "; no file was changed"});
     }
     ++done;

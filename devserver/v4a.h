@@ -13,13 +13,31 @@
 
 namespace dev::v4a {
 
-struct HunkLine {
-  char kind;  // ' ' context, '-' removed, '+' added
+// A line of the patch, kept so that a message can name it: 1-based number and text.
+struct Source {
+  size_t line = 0;
   std::string text;
 };
 
+// `line N "TEXT"`: how messages name a line of the patch.
+std::string describe(const Source& source);
+
+struct HunkLine {
+  char kind;  // ' ' context, '-' removed, '+' added
+  std::string text;
+  Source source;
+};
+
+// The text of an "@@" line: a line of the file to find before the hunk.
+struct Anchor {
+  std::string text;
+  Source source;
+};
+
 struct Hunk {
-  std::string anchor;  // the text after "@@", a line to find before the hunk; may be empty
+  // Found one after the other, each after the one before ("@@ class A" then "@@ def f"
+  // finds `def f` inside `class A`); the hunk's lines are looked for after the last.
+  std::vector<Anchor> anchors;
   std::vector<HunkLine> lines;
   bool atEnd = false;  // "*** End of File": the hunk ends where the file ends
 };
@@ -29,23 +47,25 @@ enum class OpKind { add, remove, update };
 struct FileOp {
   OpKind kind;
   std::string path;
+  Source header;        // the "*** Add File:", "*** Delete File:" or "*** Update File:" line
   std::string moveTo;   // update only; empty when the file stays where it is
-  std::string content;  // add only: the new file, every line ended by a line feed
+  Source moveHeader;    // the "*** Move to:" line, when there is one
+  std::string content;  // add only: the new file, each line with the line end the patch gives it
   std::vector<Hunk> hunks;
 };
 
 // Parses a patch that starts with "*** Begin Patch" and ends with "*** End Patch".
-// Carriage returns at line ends of the patch are ignored. Fails with a message naming
-// the offending line for a missing marker, an unknown "***" line, a stray line, an
-// update without hunks or with an empty hunk, and a patch without operations.
+// White space around any "***" line is allowed. Fails with a message naming the patch
+// line that cannot be used (number and text) and the file it was meant for.
 std::expected<std::vector<FileOp>, std::string> parsePatch(std::string_view text);
 
-// Applies `hunks` in order to `content`. Each hunk's context and removed lines are
-// looked for after the previous hunk: exactly first, then ignoring white space at the
-// line ends, then ignoring it at both ends. A hunk of added lines only goes at the end.
-// Context lines keep the file's own text; added lines take the file's line ends (CRLF
-// files stay CRLF). The result always ends with a line feed unless it is empty.
-// Fails with a message naming the hunk whose lines are not found.
+// Applies `hunks` in order to `content`. A hunk's anchors and then its context and
+// removed lines are looked for after the previous hunk: exactly first (a "\r" before
+// the line feed aside), then ignoring white space at the line ends, then ignoring it at
+// both ends. A hunk of added lines only goes at the end. Context lines keep the file's
+// own text; added lines take the file's line ends (CRLF files stay CRLF). The result
+// always ends with a line feed unless it is empty. Fails with a message naming the
+// patch line that was not found and where the file differs.
 std::expected<std::string, std::string> applyHunks(std::string_view content, const std::vector<Hunk>& hunks);
 
 struct AppliedFile {
@@ -65,7 +85,8 @@ struct Outcome {
 // applied whole or not at all. Adding over an existing file and moving onto one
 // replace it; updating or deleting a missing file, or deleting a folder, fails.
 // Failures: INVALID_ARGUMENT (malformed patch), INVALID_PATH, NOT_FOUND (missing file
-// or context), INTERNAL (a write failed and was undone).
+// or context), INTERNAL (a write failed and was undone). Messages name the file and
+// the patch line at fault.
 std::expected<Outcome, ToolError> applyPatch(const std::filesystem::path& root, std::string_view text);
 
 }  // namespace dev::v4a

@@ -101,13 +101,44 @@ TEST_F(SearchTool, RefusesBadRequests) {
   }
 }
 
-// A line this long overflows the stack of the regex matcher on an ordinary thread.
-TEST_F(SearchTool, SurvivesVeryLongLines) {
-  dir.write("min.js", std::string(90000, 'a') + "b\n" + std::string(200000, 'a') + "\n");
-  json r = search({{"query", "a.*b"}, {"output_mode", "count"}, {"file_glob", "*.js"}});
-  ASSERT_EQ(r["success"], true);
-  EXPECT_EQ(r["counts"], (json{{"min.js", 1}}));
-  EXPECT_TRUE(r["warning"].is_string());  // the second line was too long to search
+// Lines of any length are searched; a backtracking matcher would overflow its stack on
+// these or take exponential time on the nested repetition.
+TEST_F(SearchTool, LongLinesAndPathologicalPatterns) {
+  dir.write("min.js", std::string(90000, 'a') + "b\n" + std::string(2000000, 'a') + "c\n");
+  json r = search({{"query", "a.*[bc]"}, {"output_mode", "count"}, {"file_glob", "*.js"}});
+  ASSERT_EQ(r["success"], true) << r.dump();
+  EXPECT_EQ(r["counts"], (json{{"min.js", 2}}));
+  EXPECT_FALSE(r.contains("warning"));
+
+  json nested = search({{"query", "(a*)*d"}, {"output_mode", "count"}, {"file_glob", "*.js"}});
+  ASSERT_EQ(nested["success"], true) << nested.dump();
+  EXPECT_TRUE(nested["counts"].empty());
+}
+
+// The engine's own words explain a bad query.
+TEST_F(SearchTool, InvalidQueriesNameTheFault) {
+  struct Case {
+    const char* query;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"*", "query is not a valid regular expression: no argument for repetition operator: *"},
+      {"(", "query is not a valid regular expression: missing ): ("},
+      {"a{2,1}", "query is not a valid regular expression: invalid repetition size: {2,1}"},
+      {"a(?=b)", "query is not a valid regular expression: invalid perl operator: (?="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    json r = search({{"query", c.query}});
+    EXPECT_EQ(r["error"], (json{{"code", "INVALID_ARGUMENT"}, {"message", c.message}}));
+  }
+}
+
+// Queries are UTF-8: a class holds whole characters, not bytes.
+TEST_F(SearchTool, MatchesWholeCharacters) {
+  dir.write("u.txt", "caf\xc3\xa9\nna\xc3\xafve\n");
+  json r = search({{"query", "^[\xc3\xa9\xc3\xaf]$|f.$"}, {"file_glob", "u.txt"}});
+  EXPECT_EQ(r["matches"], (json{{{"file", "u.txt"}, {"line", 1}, {"content", "caf\xc3\xa9"}}}));
 }
 
 }  // namespace

@@ -1,0 +1,6 @@
+def g():
+    pass
+
+class B:
+    def h(self):
+        pass

@@ -1,0 +1,11 @@
+class A:
+    def f(self):
+        return 1
+
+class B:
+    def f(self):
+        return 1
+
+class C:
+    def f(self):
+        return 1
