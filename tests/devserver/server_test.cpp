@@ -13,7 +13,7 @@ namespace {
 using devtest::TempDir;
 using nlohmann::json;
 
-const char* kConfig = R"({
+const char* kServerConfig = R"({
   "users": [
     {"name": "alice", "app_tokens": ["alice-token"], "gateway_keys": ["nv-alice"]},
     {"name": "bob", "app_tokens": ["bob-token"]}
@@ -28,7 +28,7 @@ const char* kConfig = R"({
 class LoopbackDevServer {
  public:
   explicit LoopbackDevServer(bool askUpdate = false)
-      : service_(*dev::config::parseConfig(json::parse(kConfig)), data.path(), askUpdate) {
+      : service_(*dev::config::parseConfig(json::parse(kServerConfig)), data.path(), askUpdate) {
     dev::http::installRoutes(server_, service_);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });

@@ -34,7 +34,7 @@ TEST(NameFromRoot, TakesABareNameOrTheLastElementOfAnAbsolutePath) {
   }
 }
 
-const char* kConfig = R"({
+const char* kSpacesConfig = R"({
   "users": [
     {"name": "alice", "app_tokens": ["alice-token"], "gateway_keys": ["nv-alice"]},
     {"name": "bob", "app_tokens": ["bob-token"]},
@@ -48,7 +48,7 @@ const char* kConfig = R"({
 
 TEST(Registry, GivesEachUserTheirRelation) {
   TempDir data;
-  auto config = dev::config::parseConfig(json::parse(kConfig));
+  auto config = dev::config::parseConfig(json::parse(kSpacesConfig));
   ASSERT_TRUE(config.has_value()) << config.error();
   ASSERT_TRUE(dev::config::validate(*config).has_value());
   dev::spaces::Registry registry(*config, data.path());
@@ -78,7 +78,7 @@ TEST(Registry, GivesEachUserTheirRelation) {
 
 TEST(Registry, MatchesTokensOnlyInTheirOwnHeader) {
   TempDir data;
-  dev::spaces::Registry registry(*dev::config::parseConfig(json::parse(kConfig)), data.path());
+  dev::spaces::Registry registry(*dev::config::parseConfig(json::parse(kSpacesConfig)), data.path());
   EXPECT_EQ(registry.userForToken("alice-token", false), "alice");
   EXPECT_EQ(registry.userForToken("nv-alice", true), "alice");
   EXPECT_EQ(registry.userForToken("nv-alice", false), std::nullopt);
