@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <fstream>
 #include <set>
 #include <string_view>
@@ -120,6 +121,29 @@ std::expected<void, std::string> parseListen(const std::string& value, Options& 
   return {};
 }
 
+// A size in bytes, with an optional K, M or G suffix (powers of 1024).
+std::expected<void, std::string> parseMaxBody(const std::string& value, Options& options) {
+  size_t number = 0;
+  const char* begin = value.data();
+  const char* end = value.data() + value.size();
+  auto [ptr, ec] = std::from_chars(begin, end, number);
+  int shift = 0;
+  if (ptr != end && ptr + 1 == end) {
+    const std::string_view units = "KMG";
+    const size_t unit = units.find(static_cast<char>(std::toupper(static_cast<unsigned char>(*ptr))));
+    if (unit != std::string_view::npos) {
+      shift = 10 * static_cast<int>(unit + 1);
+      ++ptr;
+    }
+  }
+  if (ec != std::errc() || ptr != end || number == 0 || number > (SIZE_MAX >> shift)) {
+    return std::unexpected(
+        fmt::format("--max-body wants a positive size such as 512M or 2G, got \"{}\"", value));
+  }
+  options.maxBody = number << shift;
+  return {};
+}
+
 }  // namespace
 
 std::string usage() {
@@ -134,6 +158,8 @@ std::string usage() {
          "  --user NAME           user that --app-token and --gateway-key belong to (default dev)\n"
          "  --app-token TOKEN     accept TOKEN in the Apptoken header (repeatable)\n"
          "  --gateway-key KEY     accept KEY (starting with nv-) in the Nuvo-Token header (repeatable)\n"
+         "  --max-body SIZE       largest request body taken, after decompression; K, M, G suffixes\n"
+         "                        (default 2G)\n"
          "  --ask-update          answer every request with X-VX-CLI-Refresh: 1\n"
          "  --help                print this text\n";
 }
@@ -158,8 +184,8 @@ std::expected<Options, std::string> parseArgs(const std::vector<std::string>& ar
       options.askUpdate = true;
       continue;
     }
-    static const std::set<std::string> kValued = {"--listen", "--data",      "--config",
-                                                  "--user",   "--app-token", "--gateway-key"};
+    static const std::set<std::string> kValued = {"--listen",    "--data",        "--config",  "--user",
+                                                  "--app-token", "--gateway-key", "--max-body"};
     if (!kValued.contains(flag)) return std::unexpected(fmt::format("unknown flag {}", args[i]));
     if (!inlineValue) {
       if (i + 1 >= args.size()) return std::unexpected(fmt::format("flag {} needs a value", flag));
@@ -167,6 +193,8 @@ std::expected<Options, std::string> parseArgs(const std::vector<std::string>& ar
     }
     if (flag == "--listen") {
       if (auto ok = parseListen(value, options); !ok) return std::unexpected(ok.error());
+    } else if (flag == "--max-body") {
+      if (auto ok = parseMaxBody(value, options); !ok) return std::unexpected(ok.error());
     } else if (flag == "--data") {
       options.dataDir = value;
     } else if (flag == "--config") {

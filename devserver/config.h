@@ -16,6 +16,9 @@ namespace dev::config {
 inline constexpr const char* kGatewayKeyPrefix = "nv-";
 inline constexpr const char* kDefaultHost = "127.0.0.1";
 inline constexpr int kDefaultPort = 8765;
+// The largest request body taken, counted after decompression. Uploads arrive as one
+// multipart body held in memory, so this leaves room for a 1 GiB batch and its framing.
+inline constexpr size_t kDefaultMaxBody = size_t{2} << 30;
 
 struct User {
   std::string name;  // also the user code the session check answers
@@ -47,6 +50,7 @@ struct Options {
   std::string host = kDefaultHost;
   int port = kDefaultPort;
   std::filesystem::path dataDir = "vx-devserver-data";
+  size_t maxBody = kDefaultMaxBody;  // bytes; larger request bodies are refused unread
   bool askUpdate = false;
   bool help = false;
   Config config;

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   dev::http::Service service(options->config, dataDir, options->askUpdate);
+  service.maxBody = options->maxBody;
   httplib::Server server;
   dev::http::installRoutes(server, service);
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {

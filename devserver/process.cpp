@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -75,17 +77,75 @@ void ignoreSigpipe() {
   ::_exit(127);
 }
 
+// Kills every process left below the calling one, which must be a subreaper, so that
+// descendants that left the group or the session (setsid, double fork) end too and
+// are reaped here. Async-signal-safe, like everything run between fork and exit.
+void killDescendants() {
+  char list[4096];
+  for (;;) {
+    const int fd = ::open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC);
+    const ssize_t n = fd < 0 ? -1 : ::read(fd, list, sizeof list - 1);
+    if (fd >= 0) ::close(fd);
+    bool killed = false;
+    pid_t pid = 0;
+    for (ssize_t k = 0; k < n; ++k) {
+      if (list[k] >= '0' && list[k] <= '9') {
+        pid = pid * 10 + (list[k] - '0');
+      } else if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        killed = true;
+        pid = 0;
+      }
+    }
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    if (!killed && (::waitpid(-1, nullptr, WNOHANG) < 0 || fd < 0)) return;  // no children left
+    const timespec pause{0, 1000000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+// The keeper of one run: a subreaper that starts the child in a group of its own,
+// sends the server the child's pid and then its wait status on `report`, and once
+// `release` closes kills whatever the child left below it. Orphans of the run come to
+// the keeper rather than to init, so none escapes.
+[[noreturn]] void keepChild(const std::string& program, char* const argv[], const char* workdir, Pipe& in,
+                            Pipe& out, Pipe& err, Pipe& report, Pipe& release) {
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  const pid_t child = ::fork();
+  if (child == 0) execChild(program, argv, workdir, in, out, err);
+  if (child > 0) ::setpgid(child, child);  // the group exists before the server can kill it
+  // Held here, the pipes of this run or of others would never report their end.
+  const int keepLow = std::min(report.write(), release.read());
+  const int keepHigh = std::max(report.write(), release.read());
+  ::close_range(3, keepLow - 1, 0);
+  ::close_range(keepLow + 1, keepHigh - 1, 0);
+  ::close_range(keepHigh + 1, ~0U, 0);
+  int status = 127 << 8;
+  (void)!::write(report.write(), &child, sizeof child);
+  while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  (void)!::write(report.write(), &status, sizeof status);
+  char byte;
+  while (::read(release.read(), &byte, 1) < 0 && errno == EINTR) {
+  }
+  killDescendants();
+  ::_exit(0);
+}
+
 int exitCodeOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
 }
 
-// Whether the child has ended, without reaping it.
-bool hasEnded(pid_t pid) {
-  siginfo_t info{};
-  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == pid;
+// Reads one value the keeper sends; false when it sent none.
+template <typename T>
+bool readFrom(Pipe& pipe, T& value) {
+  ssize_t n;
+  while ((n = ::read(pipe.read(), &value, sizeof value)) < 0 && errno == EINTR) {
+  }
+  return n == static_cast<ssize_t>(sizeof value);
 }
 
 void keep(std::string& into, bool& truncated, const char* data, size_t n, size_t limit) {
@@ -94,9 +154,11 @@ void keep(std::string& into, bool& truncated, const char* data, size_t n, size_t
   if (n > room) truncated = true;
 }
 
-// Reads from the child and feeds its input until the child has ended and both output
-// pipes are closed, the time-out expires, or the grace period after its end is over.
-void pump(pid_t pid, const Job& job, Pipe& in, Pipe& out, Pipe& err, Result& result, int& status) {
+// Reads from the child and feeds its input until the child has ended (its wait status
+// arrives on `report`) and both output pipes are closed, the time-out expires, or the
+// grace period after its end is over.
+// Answers whether the child's status arrived.
+bool pump(const Job& job, Pipe& in, Pipe& out, Pipe& err, Pipe& report, Result& result, int& status) {
   const Clock::time_point deadline = Clock::now() + job.timeout;
   std::optional<Clock::time_point> endedAt;
   size_t written = 0;
@@ -110,10 +172,11 @@ void pump(pid_t pid, const Job& job, Pipe& in, Pipe& out, Pipe& err, Result& res
       break;
     }
     if (endedAt && now - *endedAt > kDrainGrace) break;
-    pollfd fds[3] = {{outOpen ? out.read() : -1, POLLIN, 0},
+    pollfd fds[4] = {{outOpen ? out.read() : -1, POLLIN, 0},
                      {errOpen ? err.read() : -1, POLLIN, 0},
-                     {in.write(), POLLOUT, 0}};
-    ::poll(fds, 3, 50);
+                     {in.write(), POLLOUT, 0},
+                     {endedAt ? -1 : report.read(), POLLIN, 0}};
+    ::poll(fds, 4, 50);
     for (int k = 0; k < 2; ++k) {
       if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
@@ -129,12 +192,9 @@ void pump(pid_t pid, const Job& job, Pipe& in, Pipe& out, Pipe& err, Result& res
       if (n > 0) written += static_cast<size_t>(n);
       if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == job.input.size()) in.closeWrite();
     }
-    if (!endedAt && hasEnded(pid)) endedAt = Clock::now();
+    if ((fds[3].revents & (POLLIN | POLLHUP)) && readFrom(report, status)) endedAt = Clock::now();
   }
-  // The child is reaped only after this kill, so its group id cannot have been reused.
-  ::kill(-pid, SIGKILL);
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  return endedAt.has_value();
 }
 
 }  // namespace
@@ -164,23 +224,31 @@ std::expected<Result, std::string> run(const Job& job) {
   argv.push_back(nullptr);
   const std::string workdir = job.workdir.string();
 
-  Pipe in, out, err;
-  if (!in.ok() || !out.ok() || !err.ok())
+  Pipe in, out, err, report, release;
+  if (!in.ok() || !out.ok() || !err.ok() || !report.ok() || !release.ok())
     return std::unexpected(fmt::format("pipe: {}", std::strerror(errno)));
   ::fcntl(in.write(), F_SETFL, O_NONBLOCK);
 
-  const pid_t pid = ::fork();
-  if (pid < 0) return std::unexpected(fmt::format("fork: {}", std::strerror(errno)));
-  if (pid == 0) execChild(program, argv.data(), workdir.c_str(), in, out, err);
-  // Set it here too, so the group exists before any kill, whichever process runs first.
-  ::setpgid(pid, pid);
+  const pid_t keeper = ::fork();
+  if (keeper < 0) return std::unexpected(fmt::format("fork: {}", std::strerror(errno)));
+  if (keeper == 0) keepChild(program, argv.data(), workdir.c_str(), in, out, err, report, release);
   in.closeRead();
   out.closeWrite();
   err.closeWrite();
+  report.closeWrite();
+  release.closeRead();
 
   Result result;
-  int status = 0;
-  pump(pid, job, in, out, err, result, status);
+  pid_t child = -1;
+  int status = 127 << 8;
+  if (readFrom(report, child) && child > 0 && !pump(job, in, out, err, report, result, status)) {
+    // Not reaped yet, so the group id is still the child's own.
+    ::kill(-child, SIGKILL);
+    readFrom(report, status);
+  }
+  release.closeWrite();
+  while (::waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {
+  }
   result.exitCode = result.timedOut ? 124 : exitCodeOf(status);
   return result;
 }

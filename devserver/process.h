@@ -26,10 +26,11 @@ struct Result {
   bool errTruncated = false;
 };
 
-// Runs `job` in a process group of its own. When the time-out expires the whole group
-// is killed (SIGKILL) and `timedOut` is set; when the child ends, whatever it left
-// running in its group is killed too, so nothing outlives the request. Fails only when
-// the program cannot be found or started.
+// Runs `job` in a process group of its own, under a keeper process that adopts every
+// orphan of the run. When the time-out expires the whole group is killed (SIGKILL) and
+// `timedOut` is set; once the child has ended, every process it left below it is
+// killed too, in its group or not (setsid, double fork), so nothing outlives the
+// request. Fails only when the program cannot be found or started.
 std::expected<Result, std::string> run(const Job& job);
 
 // The full path of `program` on PATH, or empty when it is not there.

@@ -1,9 +1,11 @@
 // Routing and authentication.
 #include "router.h"
 
+#include <charconv>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <regex>
 
 #include <fmt/format.h>
 
@@ -25,6 +27,17 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* kRoutePattern = R"(/(?:gw/space/)?api/v1/(.+))";
+
+// Workers for connections: a few slow or idle clients must not hold every one of them.
+constexpr size_t kWorkers = 64;
+// Longest wait for the next piece of a request's headers or body.
+constexpr time_t kReadTimeoutSeconds = 5;
+
+// A request body as read: the raw text, or the parts of a multipart form.
+struct Payload {
+  std::string text;
+  upload::Form form;
+};
 
 // What a handler gets: the caller, the decoded body and, for space endpoints, the space.
 struct Call {
@@ -131,19 +144,7 @@ int statusOf(const std::string& code) {
   return 400;
 }
 
-upload::Form formOf(const httplib::Request& req) {
-  upload::Form form;
-  for (const auto& [name, part] : req.files) {
-    if (name == "files") {
-      form.files.push_back({part.filename, part.content});
-    } else {
-      form.fields[name] = part.content;
-    }
-  }
-  return form;
-}
-
-void serve(Service& service, const httplib::Request& req, httplib::Response& res) {
+void serve(Service& service, const httplib::Request& req, httplib::Response& res, Payload payload) {
   auto user = authenticate(service.registry, req);
   if (!user) return send(service, res, 401, refusal(kNotAuthenticated, user.error()));
 
@@ -162,9 +163,9 @@ void serve(Service& service, const httplib::Request& req, httplib::Response& res
   if (!route) return send(service, res, 404, refusal(kNotFound, fmt::format("unknown endpoint {}", name)));
 
   json body = json::object();
-  upload::Form form;
+  upload::Form& form = payload.form;
   if (route->body == BodyKind::json) {
-    body = json::parse(req.body, nullptr, false);
+    body = json::parse(payload.text, nullptr, false);
     if (body.is_discarded() || !body.is_object()) {
       return send(service, res, 400, refusal(kInvalidArgument, "the request body must be a JSON object"));
     }
@@ -173,7 +174,6 @@ void serve(Service& service, const httplib::Request& req, httplib::Response& res
       return send(service, res, 400,
                   refusal(kInvalidArgument, "the request body must be multipart/form-data"));
     }
-    form = formOf(req);
   }
 
   std::optional<spaces::Space> space;
@@ -197,14 +197,122 @@ void serve(Service& service, const httplib::Request& req, httplib::Response& res
   send(service, res, 200, route->handle(service, call));
 }
 
+// Refuses, before its body is read, a request to an endpoint path that has no valid
+// token, a body longer than the limit, or an encoding the server cannot decode. The
+// connection is closed after such an answer, since the body is left unread on it.
+httplib::Server::HandlerResponse screen(Service& service, const httplib::Request& req,
+                                        httplib::Response& res) {
+  static const std::regex kRoute(kRoutePattern);
+  if (!std::regex_match(req.path, kRoute)) return httplib::Server::HandlerResponse::Unhandled;
+  const auto refuse = [&](int status, const std::string& code, const std::string& message) {
+    send(service, res, status, refusal(code, message));
+    res.set_header("Connection", "close");
+    return httplib::Server::HandlerResponse::Handled;
+  };
+  if (auto user = authenticate(service.registry, req); !user)
+    return refuse(401, kNotAuthenticated, user.error());
+  const std::string length = req.get_header_value("Content-Length");
+  uint64_t announced = 0;
+  const auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), announced);
+  if (!length.empty() && (ec != std::errc() || end != length.data() + length.size())) {
+    return refuse(400, kInvalidArgument, fmt::format("Content-Length \"{}\" is not a number", length));
+  }
+  if (announced > service.maxBody) {
+    return refuse(413, kInvalidArgument,
+                  fmt::format("the request body is {} bytes; this server takes at most {} (--max-body)",
+                              announced, service.maxBody));
+  }
+  const std::string encoding = req.get_header_value("Content-Encoding");
+  if (!encoding.empty() && encoding != "identity" && encoding != "gzip" && encoding != "deflate" &&
+      encoding != "br") {
+    return refuse(
+        400, kInvalidArgument,
+        fmt::format("Content-Encoding {} is not supported: send gzip, deflate, br or none", encoding));
+  }
+  return httplib::Server::HandlerResponse::Unhandled;
+}
+
+// Why a body could not be read, for a request whose reading failed.
+std::string unreadableBody(const httplib::Request& req) {
+  const std::string encoding = req.get_header_value("Content-Encoding");
+  if (!encoding.empty() && encoding != "identity") {
+    return fmt::format("the request body is not valid {} data", encoding);
+  }
+  if (req.is_multipart_form_data()) {
+    return "the multipart/form-data body is malformed: check its boundary and part headers";
+  }
+  return "the request body ended before its announced length";
+}
+
+// Reads the body, decompressed, into `payload`, stopping once it passes `limit` bytes.
+// Answers the refusal to send when the body is too long or cannot be read.
+std::optional<std::pair<int, json>> readPayload(const httplib::Request& req,
+                                                const httplib::ContentReader& reader, size_t limit,
+                                                Payload& payload) {
+  size_t taken = 0;
+  bool tooLong = false;
+  const auto count = [&](size_t n) {
+    taken += n;
+    tooLong = taken > limit;
+    return !tooLong;
+  };
+  bool ok = false;
+  if (req.is_multipart_form_data()) {
+    std::string* into = nullptr;
+    ok = reader(
+        [&](const httplib::MultipartFormData& part) {
+          if (part.name == "files") {
+            payload.form.files.push_back({part.filename, {}});
+            into = &payload.form.files.back().content;
+          } else {
+            into = &payload.form.fields[part.name];
+            into->clear();
+          }
+          return true;
+        },
+        [&](const char* data, size_t n) {
+          if (!count(n)) return false;
+          into->append(data, n);
+          return true;
+        });
+  } else {
+    ok = reader([&](const char* data, size_t n) {
+      if (!count(n)) return false;
+      payload.text.append(data, n);
+      return true;
+    });
+  }
+  if (tooLong) {
+    return std::pair{
+        413,
+        refusal(kInvalidArgument,
+                fmt::format("the request body is over the {} bytes this server takes (--max-body)", limit))};
+  }
+  if (!ok) return std::pair{400, refusal(kInvalidArgument, unreadableBody(req))};
+  return std::nullopt;
+}
+
 }  // namespace
 
 void installRoutes(httplib::Server& server, Service& service) {
-  auto handler = [&service](const httplib::Request& req, httplib::Response& res) {
-    serve(service, req, res);
-  };
-  server.Get(kRoutePattern, handler);
-  server.Post(kRoutePattern, handler);
+  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  server.set_read_timeout(kReadTimeoutSeconds, 0);
+  server.set_payload_max_length(service.maxBody);
+  server.set_pre_routing_handler(
+      [&service](const httplib::Request& req, httplib::Response& res) { return screen(service, req, res); });
+  server.Get(kRoutePattern, [&service](const httplib::Request& req, httplib::Response& res) {
+    serve(service, req, res, {});
+  });
+  server.Post(kRoutePattern, [&service](const httplib::Request& req, httplib::Response& res,
+                                        const httplib::ContentReader& reader) {
+    Payload payload;
+    if (auto refused = readPayload(req, reader, service.maxBody, payload)) {
+      send(service, res, refused->first, refused->second);
+      res.set_header("Connection", "close");
+      return;
+    }
+    serve(service, req, res, std::move(payload));
+  });
   server.set_error_handler([&service](const httplib::Request& req, httplib::Response& res) {
     // Answers already made by a route keep their body; this covers paths no route matched.
     if (!res.body.empty()) return;

@@ -85,3 +85,33 @@ TEST(Process, UnknownProgramIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A job that leaves its own session through a double fork, writing its pid to `pidfile`;
+// it would touch `marker` after one second if it survived.
+constexpr const char* kEscapingJob =
+    "(setsid sh -c 'echo $$ > pidfile; sleep 1; touch marker' &); "
+    "while [ ! -s pidfile ]; do sleep 0.01; done; ";
+
+TEST(Process, DescendantsThatLeaveTheGroupAreKilledToo) {
+  struct Case {
+    const char* name;
+    std::string script;
+    bool timedOut;
+  };
+  const Case cases[] = {
+      {"TimedOut", std::string(kEscapingJob) + "sleep 30", true},
+      {"EndedNormally", std::string(kEscapingJob) + "exit 0", false},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    TempDir dir;
+    auto r = runShell(tc.script, dir.path(), 500ms);
+    EXPECT_EQ(r.timedOut, tc.timedOut);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "marker"));
+  }
+}
+
+}  // namespace

@@ -1,9 +1,16 @@
 // Smoke tests of the real HTTP server, in process on a free loopback port.
-#include <chrono>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <chrono>
 
 #include <thread>
+#include <vector>
 
 #include "router.h"
 #include "temp_dir.h"
@@ -12,6 +19,7 @@ namespace {
 
 using devtest::TempDir;
 using nlohmann::json;
+using namespace std::chrono_literals;
 
 const char* kServerConfig = R"({
   "users": [
@@ -27,8 +35,9 @@ const char* kServerConfig = R"({
 // The server on a free port of 127.0.0.1, stopped and joined at the end of the test.
 class LoopbackDevServer {
  public:
-  explicit LoopbackDevServer(bool askUpdate = false)
+  explicit LoopbackDevServer(bool askUpdate = false, size_t maxBody = dev::config::kDefaultMaxBody)
       : service_(*dev::config::parseConfig(json::parse(kServerConfig)), data.path(), askUpdate) {
+    service_.maxBody = maxBody;
     dev::http::installRoutes(server_, service_);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -41,6 +50,7 @@ class LoopbackDevServer {
   }
 
   httplib::Client client() const { return httplib::Client("127.0.0.1", port_); }
+  int port() const { return port_; }
 
   TempDir data;
 
@@ -236,6 +246,137 @@ TEST(DevServer, AskUpdateMarksEveryAnswer) {
   LoopbackDevServer quiet;
   auto res = quiet.client().Get("/api/v1/cli/session", app("alice-token"));
   EXPECT_FALSE(res->has_header("X-VX-CLI-Refresh"));
+}
+
+// A raw connection, for requests no well-behaved client would send.
+class RawConnection {
+ public:
+  explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  }
+  ~RawConnection() { ::close(fd_); }
+
+  void send(const std::string& bytes) {
+    EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+
+  // What the server answers within `wait`, up to the end of the status line's message.
+  std::string answer(std::chrono::milliseconds wait) {
+    timeval tv{static_cast<time_t>(wait.count() / 1000),
+               static_cast<suseconds_t>(wait.count() % 1000 * 1000)};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string got;
+    char buffer[4096];
+    ssize_t n;
+    while (got.find("}") == std::string::npos && (n = ::read(fd_, buffer, sizeof buffer)) > 0)
+      got.append(buffer, n);
+    return got;
+  }
+
+ private:
+  int fd_;
+};
+
+// The server must answer from the headers alone: neither of these bodies is ever sent.
+TEST(DevServer, RefusesFromTheHeadersBeforeReadingTheBody) {
+  LoopbackDevServer server(false, 1 << 20);
+  struct Case {
+    const char* name;
+    const char* token;
+    const char* status;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"UnknownToken", "guess", "HTTP/1.1 401", "NOT_AUTHENTICATED"},
+      {"OverTheLimit", "alice-token", "HTTP/1.1 413", "INVALID_ARGUMENT"},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    RawConnection raw(server.port());
+    raw.send(
+        fmt::format("POST /api/v1/tools/read/file HTTP/1.1\r\nHost: x\r\nApptoken: {}\r\n"
+                    "Content-Type: application/json\r\nContent-Length: 100000000\r\n\r\n",
+                    tc.token));
+    const std::string answer = raw.answer(2s);
+    EXPECT_TRUE(answer.starts_with(tc.status)) << answer;
+    EXPECT_NE(answer.find(tc.code), std::string::npos) << answer;
+  }
+}
+
+// A small gzip body that inflates past the limit is cut off, not inflated in full.
+TEST(DevServer, LimitsTheInflatedBody) {
+  LoopbackDevServer server(false, 1 << 20);
+  httplib::Client c = server.client();
+  c.set_compress(true);
+  const json body = {{"space_root", "team"}, {"filepath", "a.txt"}, {"content", std::string(8 << 20, 'a')}};
+  auto res = c.Post("/api/v1/tools/write/file", app("alice-token"), body.dump(), "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 413);
+  EXPECT_EQ(json::parse(res->body)["error"]["code"], "INVALID_ARGUMENT");
+  EXPECT_FALSE(std::filesystem::exists(server.data.path() / "team" / "a.txt"));
+}
+
+TEST(DevServer, MalformedBodiesAreInvalidArguments) {
+  LoopbackDevServer server;
+  struct Case {
+    const char* name;
+    const char* path;
+    httplib::Headers headers;
+    std::string body;
+    const char* contentType;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"BadGzip",
+       "/api/v1/tools/read/file",
+       {{"Apptoken", "alice-token"}, {"Content-Encoding", "gzip"}},
+       "not gzip at all",
+       "application/json",
+       "not valid gzip"},
+      {"UnknownEncoding",
+       "/api/v1/tools/read/file",
+       {{"Apptoken", "alice-token"}, {"Content-Encoding", "zstd"}},
+       "{}",
+       "application/json",
+       "Content-Encoding zstd"},
+      {"MultipartWithoutEnd",
+       "/api/v1/tools/upload/batch",
+       {{"Apptoken", "alice-token"}},
+       "--XB\r\nContent-Disposition: form-data; name=\"space_id\"\r\n\r\nteam\r\n",
+       "multipart/form-data; boundary=XB",
+       "multipart/form-data body is malformed"},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    httplib::Client c = server.client();
+    auto res = c.Post(tc.path, tc.headers, tc.body, tc.contentType);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+    const json answer = json::parse(res->body);
+    EXPECT_EQ(answer["error"]["code"], "INVALID_ARGUMENT") << res->body;
+    EXPECT_NE(answer["error"]["message"].get<std::string>().find(tc.message), std::string::npos) << res->body;
+  }
+}
+
+// Clients that send a request line and then stall must not hold every worker.
+TEST(DevServer, StalledClientsDoNotBlockOthers) {
+  LoopbackDevServer server;
+  std::vector<std::unique_ptr<RawConnection>> stalled;
+  for (int i = 0; i < 16; ++i) {
+    stalled.push_back(std::make_unique<RawConnection>(server.port()));
+    stalled.back()->send("GET /api/v1/cli/session HTTP/1.1\r\nHost: x\r\n");
+  }
+  std::this_thread::sleep_for(200ms);
+  httplib::Client c = server.client();
+  c.set_read_timeout(2, 0);
+  c.set_connection_timeout(2, 0);
+  auto res = c.Get("/api/v1/cli/session", app("alice-token"));
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
 }
 
 }  // namespace

@@ -88,9 +88,10 @@ TEST(Registry, MatchesTokensOnlyInTheirOwnHeader) {
 
 TEST(ParseArgs, FlagsAloneMakeOneUserOwningEverySpace) {
   auto options = dev::config::parseArgs({"--listen", "127.0.0.1:0", "--data=/tmp/d", "--app-token", "T",
-                                         "--gateway-key", "nv-K", "--user", "alice"});
+                                         "--gateway-key", "nv-K", "--user", "alice", "--max-body=512m"});
   ASSERT_TRUE(options.has_value()) << options.error();
   EXPECT_EQ(options->port, 0);
+  EXPECT_EQ(options->maxBody, size_t{512} << 20);
   EXPECT_EQ(options->dataDir, "/tmp/d");
   EXPECT_EQ(options->config.openSpacesOwner, "alice");
   ASSERT_EQ(options->config.users.size(), 1u);
@@ -111,6 +112,8 @@ TEST(ParseArgs, RefusesBadInput) {
       {{"--app-token"}, "needs a value"},
       {{"--app-token", "T", "--listen", "localhost"}, "HOST:PORT"},
       {{"--app-token", "T", "--listen", "127.0.0.1:99999"}, "bad port"},
+      {{"--app-token", "T", "--max-body", "0"}, "--max-body wants a positive size"},
+      {{"--app-token", "T", "--max-body", "2T"}, "--max-body wants a positive size"},
       {{"--gateway-key", "K"}, "must start with"},
       {{"--app-token", "nv-T"}, "must be non-empty and not start"},
       {{}, "no token configured"},
