@@ -22,7 +22,7 @@ namespace {
 
 // The name as the builder must write it between the quotes: CR and LF percent-encoded, quotes
 // and backslashes escaped.
-std::string quoted(const std::string& name) {
+std::string escapedName(const std::string& name) {
   std::string out;
   for (char c : name) {
     if (c == '\r')
@@ -86,12 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t pos = 0;
   for (const auto& [name, value] : fields) {
     expect(bytes, pos, delimiter + "Content-Disposition: form-data; name=\"");
-    if (quotedName(bytes, pos) != quoted(name)) fault();
+    if (quotedName(bytes, pos) != escapedName(name)) fault();
     expect(bytes, pos, "\r\n\r\n" + value + "\r\n");
   }
   for (size_t i = 0; i < paths.size(); ++i) {
     expect(bytes, pos, delimiter + "Content-Disposition: form-data; name=\"files\"; filename=\"");
-    if (quotedName(bytes, pos) != quoted(names[i])) fault();
+    if (quotedName(bytes, pos) != escapedName(names[i])) fault();
     expect(bytes, pos, "\r\nContent-Type: application/octet-stream\r\n\r\n" + contents[i] + "\r\n");
   }
   expect(bytes, pos, "--" + body->boundary + "--\r\n");

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang-19 in build-fuzz/ and runs each for [seconds] (default
+# Builds the libFuzzer targets with clang-16 in build-fuzz/ and runs each for [seconds] (default
 # 10), failing on the first crash. New inputs go to build-fuzz/corpus/<name>, so the seed corpora
 # in fuzz/corpus/ stay as committed; a crashing input is left in build-fuzz/artifacts/.
 set -euo pipefail
@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-10}
 targets=(decode credentials settings cli multipart v4a)
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-19 \
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16 \
   -DVX_FUZZ=ON -DVX_BUILD_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/%/_fuzz}"
 
