@@ -15,6 +15,6 @@ mkdir -p build-fuzz/artifacts
 for name in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$name"
   echo "fuzz: $name for ${seconds}s"
-  "build-fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
+  "build-fuzz/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
     -artifact_prefix="build-fuzz/artifacts/$name-" "build-fuzz/corpus/$name" "fuzz/corpus/$name"
 done
