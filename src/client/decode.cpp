@@ -20,7 +20,8 @@ constexpr int kMaxDepth = 1000;
 // RapidJSON's own allocator hands back null when memory runs out, and the parser then writes
 // through it; this one throws std::bad_alloc like every other allocation in the program.
 struct ThrowingAllocator {
-  static const bool kNeedFree = true;
+  // Part of the allocator concept, whether or not this parse reads it.
+  [[maybe_unused]] static const bool kNeedFree = true;
   void* Malloc(size_t size) {
     if (size == 0) return nullptr;
     return orThrow(std::malloc(size));
