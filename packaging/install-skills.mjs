@@ -1,13 +1,16 @@
 #!/usr/bin/env node
-// Puts the skill folders shipped beside this script (skill/<folder>) into ~/.agents/skills, where
-// vx and the agent hosts look for them. npm runs it after installing a vx package; where the
-// package manager skips install scripts (pnpm), or after installing vx another way, run it once:
+// Puts vx's skill folders into ~/.agents/skills, where vx and the agent hosts look for them:
 //
-//   node <folder of this script>/install-skills.mjs
+//   node install-skills.mjs [SKILL-DIR]
 //
-// An earlier copy of a folder is replaced whole. The home directory is the one vx uses:
-// USERPROFILE, else the account's home directory, else HOME. Exit status 0 on success, 1 when a
-// folder could not be put in place.
+// SKILL-DIR holds the folders (vx, and the agents' vx-codex, vx-hermes, vx-openclaw); by default
+// the skill/ folder beside this script. npm runs it after installing a vx package; where the
+// package manager skips install scripts (pnpm), or after installing vx another way, run it once.
+//
+// An earlier copy of a folder is replaced whole. Every agent's folder gets its own copy of the
+// shared removal script (vx/scripts/purge.mjs), so `vx purge` finds it with that agent alone
+// installed. The home directory is the one vx uses: USERPROFILE, else the account's home
+// directory, else HOME. Exit status 0 on success, 1 when a folder could not be put in place.
 
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -28,12 +31,18 @@ function homeDir() {
   return process.env.HOME ?? "";
 }
 
-// Copies `source` next to `dest` first and swaps it in, so an interrupted run never leaves half a
-// folder behind. A link at `dest` (a developer's checkout) is replaced, not followed.
-function replaceFolder(source, dest) {
+// Copies `source` next to `dest` first, with a copy of `purgeScript` when it has no removal
+// script of its own, and swaps it in, so an interrupted run never leaves half a folder behind. A
+// link at `dest` (a developer's checkout) is replaced, not followed.
+function replaceFolder(source, dest, purgeScript) {
   const staging = `${dest}.installing-${process.pid}`;
   fs.rmSync(staging, { recursive: true, force: true });
   fs.cpSync(source, staging, { recursive: true });
+  const ownPurge = path.join(staging, "scripts", "purge.mjs");
+  if (!fs.existsSync(ownPurge)) {
+    fs.mkdirSync(path.dirname(ownPurge), { recursive: true });
+    fs.copyFileSync(purgeScript, ownPurge);
+  }
   fs.rmSync(dest, { recursive: true, force: true });
   fs.renameSync(staging, dest);
 }
@@ -65,12 +74,18 @@ function main() {
     process.stderr.write("vx: cannot find the home directory (set HOME)\n");
     return 1;
   }
+  const shipped = path.resolve(process.argv[2] ?? path.join(here, "skill"));
+  const purgeScript = path.join(shipped, "vx", "scripts", "purge.mjs");
+  if (!fs.existsSync(purgeScript)) {
+    process.stderr.write(`vx: ${shipped} holds no vx skill folder\n`);
+    return 1;
+  }
   const skillRoot = path.join(home, ".agents", "skills");
-  const shipped = path.join(here, "skill");
   fs.mkdirSync(skillRoot, { recursive: true });
-  for (const folder of fs.readdirSync(shipped).sort()) {
+  const folders = fs.readdirSync(shipped, { withFileTypes: true }).filter((e) => e.isDirectory());
+  for (const folder of folders.map((e) => e.name).sort()) {
     const dest = path.join(skillRoot, folder);
-    replaceFolder(path.join(shipped, folder), dest);
+    replaceFolder(path.join(shipped, folder), dest, purgeScript);
     process.stdout.write(`vx: installed ${dest}\n`);
   }
   checkCommands();
