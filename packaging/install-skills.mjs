@@ -1,4 +1,3 @@
-#!/usr/bin/env node
 // Puts vx's skill folders into ~/.agents/skills, where vx and the agent hosts look for them:
 //
 //   node install-skills.mjs [SKILL-DIR]

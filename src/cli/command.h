@@ -201,13 +201,14 @@ class Command {
   std::function<std::string(const Command&)> dynamicLongHelp_;
 };
 
-// How help shows one flag of `command`, in parts, for writers of other formats.
+// One flag as help shows it, in parts, for writers of other formats (man pages).
 struct FlagUsage {
   char shorthand = 0;     // the one-letter form, or 0 for none
   std::string name;       // the long form, without "--"
   std::string valueName;  // "string", "int", "float", the help's back-quoted name, or empty for booleans
   std::string help;       // the help, back quotes removed, with " (default ...)" when not the zero value
 };
+// The parts of `flag` as the help of `command` shows them ("help for read" for the help flag).
 FlagUsage flagUsage(const Command& command, const Flag& flag);
 
 // Puts every flag of `command` and its subtree back to its default and clears `changed`.

@@ -12,6 +12,8 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 out="${1:?usage: deb_test.sh OUT-DIR}"
 started=$SECONDS
 
+# A command that fails outside a check still says where.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 step() { printf '== [%4d s] %s\n' $((SECONDS - started)) "$*"; }
 fail() {
   echo "FAIL: $*" >&2
@@ -63,9 +65,9 @@ step "bash, zsh, fish and man find what they look for"
 bash_dir="$(pkg-config --variable=completionsdir bash-completion 2>/dev/null || echo /usr/share/bash-completion/completions)"
 [ -f "$bash_dir/vx" ] || fail "no bash completion in $bash_dir"
 bash -c "source '$bash_dir/vx' && complete -p vx" >/dev/null || fail "bash does not load the completion"
-zsh_found="$(zsh -fc 'for d in $fpath; do [[ -f $d/_vx ]] && print $d; done')"
+zsh_found="$(zsh -fc 'for d in $fpath; do [[ -f $d/_vx ]] && print $d; done; true')"
 [ -n "$zsh_found" ] || fail "no _vx on zsh's fpath"
-fish_words="$(HOME="$tmp" fish --no-config -c 'complete --do-complete "vx re"')"
+fish_words="$(cd "$tmp" && HOME="$tmp" fish -c 'complete --do-complete "vx re"')"
 [[ "$fish_words" == read* ]] || fail "fish completes 'vx re' as: $fish_words"
 for page in vx vx-devserver; do
   path="$(man -w "$page")" || fail "man does not find $page"
@@ -79,8 +81,10 @@ dpkg -r vx >/dev/null
 installed=""
 while read -r path; do
   [ -e "$path" ] || continue
-  # Folders such as /usr/bin stay: other packages own them too.
-  [ -d "$path" ] && dpkg-query -S "$path" >/dev/null 2>&1 && continue
+  # Folders such as /usr/bin stay: other packages own them, or hold files in them.
+  if [ -d "$path" ] && { dpkg-query -S "$path" >/dev/null 2>&1 || [ -n "$(ls -A "$path")" ]; }; then
+    continue
+  fi
   fail "$path is still there"
 done <"$tmp/files"
 

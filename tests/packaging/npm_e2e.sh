@@ -16,6 +16,8 @@ build="$(cd "${1:?usage: npm_e2e.sh BUILD-DIR}" && pwd)"
 cache="${VX_TEST_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vx-tests}"
 started=$SECONDS
 
+# A command that fails outside a check still says where.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 step() { printf '== [%4d s] %s\n' $((SECONDS - started)) "$*"; }
 fail() {
   echo "FAIL: $*" >&2
