@@ -44,7 +44,11 @@ std::string textLine(std::string_view line) {
 }
 
 // A macro argument in double quotes; a double quote inside becomes \(dq.
-std::string macroArg(std::string_view s) { return "\"" + text::replaceAll(escape(s), "\"", "\\(dq") + "\""; }
+std::string macroArg(std::string_view s) {
+  std::string arg = "\"";
+  arg += text::replaceAll(escape(s), "\"", "\\(dq");
+  return arg + "\"";
+}
 
 std::string trimRight(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
