@@ -133,16 +133,19 @@ done
 [ -x "$home/.agents/skills/vx/hooks/run-hook.cmd" ] || fail "the hook script is not executable"
 [ "$(find "$prefix" -type f -name vx | wc -l)" = 1 ] || fail "more than one vx binary under the prefix"
 
-start_devserver() { # name, extra flags...
+# Starts vx-devserver (log NAME.log, then the extra flags) and sets `url` to where it listens.
+# Not in a subshell, so cleanup knows its process.
+start_devserver() {
   local name=$1
   shift
   "$build/vx-devserver" --listen 127.0.0.1:0 --data "$tmp/spaces" --app-token e2e-token "$@" \
     >"$tmp/$name.log" 2>&1 &
   pids+=($!)
   wait_for 30 grep -q '^listening on ' "$tmp/$name.log" || fail "$name did not start"
-  sed -n 's/^listening on //p' "$tmp/$name.log"
+  url="$(sed -n 's/^listening on //p' "$tmp/$name.log")"
 }
-service="$(start_devserver devserver)"
+start_devserver devserver
+service="$url"
 
 step "vx against vx-devserver at $service"
 vx login e2e-token --base-url "$service" >/dev/null
@@ -152,7 +155,8 @@ VX_BASE_URL="$service" vx write file notes/plan.md "first plan" --yes 2>/dev/nul
 
 publish "$next"
 step "the service asks for an update; vx's updater installs $next"
-asking="$(start_devserver devserver-ask-update --ask-update)"
+start_devserver devserver-ask-update --ask-update
+asking="$url"
 VX_BASE_URL="$asking" vx read file notes/plan.md >/dev/null 2>&1
 updated() { [ "$(installed_version @lumo/vx-cli)" = "$next" ] && [ ! -e "$home/.config/vx/updater.lock" ]; }
 if ! wait_for 180 updated; then
