@@ -63,7 +63,6 @@ bool defaultIsZero(const Flag& f) {
 }
 
 // One aligned line per flag: "  -y, --yes            help" or "      --offset int   help (default 1)".
-// A name in back quotes inside the help names the value ("--file `path`").
 std::string flagUsages(const Command& command, const std::vector<const Flag*>& flags) {
   struct Line {
     std::string head;
@@ -72,23 +71,12 @@ std::string flagUsages(const Command& command, const std::vector<const Flag*>& f
   std::vector<Line> lines;
   size_t width = 0;
   for (const Flag* f : flags) {
+    FlagUsage usage = flagUsage(command, *f);
     Line line;
-    line.head =
-        f->shorthand ? fmt::format("  -{}, --{}", f->shorthand, f->name) : fmt::format("      --{}", f->name);
-    std::string help = command.flagHelp(*f);
-    std::string valueName = kindName(f->kind);
-    if (size_t open = help.find('`'); open != std::string::npos) {
-      if (size_t close = help.find('`', open + 1); close != std::string::npos) {
-        valueName = help.substr(open + 1, close - open - 1);
-        help = help.substr(0, open) + valueName + help.substr(close + 1);
-      }
-    }
-    if (!valueName.empty()) line.head += " " + valueName;
-    if (!defaultIsZero(*f)) {
-      help += f->kind == FlagKind::String ? fmt::format(" (default {})", text::quote(f->defaultText))
-                                          : fmt::format(" (default {})", f->defaultText);
-    }
-    line.help = help;
+    line.head = usage.shorthand ? fmt::format("  -{}, --{}", usage.shorthand, usage.name)
+                                : fmt::format("      --{}", usage.name);
+    if (!usage.valueName.empty()) line.head += " " + usage.valueName;
+    line.help = std::move(usage.help);
     width = std::max(width, line.head.size());
     lines.push_back(std::move(line));
   }
@@ -197,6 +185,22 @@ const Flag* FlagSet::findShorthand(char c) const {
     if (f->shorthand == c) return f.get();
   }
   return nullptr;
+}
+
+FlagUsage flagUsage(const Command& command, const Flag& flag) {
+  FlagUsage usage{flag.shorthand, flag.name, kindName(flag.kind), command.flagHelp(flag)};
+  // A name in back quotes inside the help names the value ("--file `path`").
+  if (size_t open = usage.help.find('`'); open != std::string::npos) {
+    if (size_t close = usage.help.find('`', open + 1); close != std::string::npos) {
+      usage.valueName = usage.help.substr(open + 1, close - open - 1);
+      usage.help = usage.help.substr(0, open) + usage.valueName + usage.help.substr(close + 1);
+    }
+  }
+  if (!defaultIsZero(flag)) {
+    usage.help += flag.kind == FlagKind::String ? fmt::format(" (default {})", text::quote(flag.defaultText))
+                                                : fmt::format(" (default {})", flag.defaultText);
+  }
+  return usage;
 }
 
 // ---- Argument rules ----
@@ -428,11 +432,14 @@ std::string Command::usageText() const {
   return s + "\n";
 }
 
+std::string Command::description() const {
+  std::string text = dynamicLongHelp_ ? dynamicLongHelp_(*this) : longHelp;
+  return trimRight(text.empty() ? shortHelp : text);
+}
+
 std::string Command::helpText() const {
   std::string s;
-  std::string text = dynamicLongHelp_ ? dynamicLongHelp_(*this) : longHelp;
-  if (text.empty()) text = shortHelp;
-  if (!text.empty()) s += trimRight(text) + "\n\n";
+  if (std::string text = description(); !text.empty()) s += text + "\n\n";
   if (runnable() || !children_.empty()) s += usageText();
   return s;
 }

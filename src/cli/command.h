@@ -126,6 +126,8 @@ class Command {
   std::string useLine() const;
   // "Usage:" block with subcommands and flags, as printed after parse errors.
   std::string usageText() const;
+  // The long help (or the short help when there is none), without trailing white space.
+  std::string description() const;
   // The long (or short) help followed by the usage block, as printed by --help.
   std::string helpText() const;
 
@@ -198,6 +200,16 @@ class Command {
   // Help text that names the root, computed when shown because the root's name is set late.
   std::function<std::string(const Command&)> dynamicLongHelp_;
 };
+
+// One flag as help shows it, in parts, for writers of other formats (man pages).
+struct FlagUsage {
+  char shorthand = 0;     // the one-letter form, or 0 for none
+  std::string name;       // the long form, without "--"
+  std::string valueName;  // "string", "int", "float", the help's back-quoted name, or empty for booleans
+  std::string help;       // the help, back quotes removed, with " (default ...)" when not the zero value
+};
+// The parts of `flag` as the help of `command` shows them ("help for read" for the help flag).
+FlagUsage flagUsage(const Command& command, const Flag& flag);
 
 // Puts every flag of `command` and its subtree back to its default and clears `changed`.
 void resetFlags(Command& command);

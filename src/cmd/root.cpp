@@ -19,11 +19,8 @@
 
 namespace vx::cmd {
 
-void Execute(const std::vector<std::string>& args, Streams& io) {
-  // The shell outlives the tree: the tree's flags and steps refer to it.
-  Shell shell;
-  cli::Command root;
-  root.use = config::invocationCommandName(args.empty() ? std::string() : args.front());
+void buildCommandTree(cli::Command& root, Shell& shell, std::string name) {
+  root.use = std::move(name);
   root.shortHelp = "Tessaly CLI — access team shared knowledge via the Tessaly API";
   root.version = Version;
   shell.attach(root);
@@ -40,6 +37,13 @@ void Execute(const std::vector<std::string>& args, Streams& io) {
   addPurgeCommand(root);
   addSymbolLinkCommand(root);
   cli::addDefaultCommands(root);
+}
+
+void Execute(const std::vector<std::string>& args, Streams& io) {
+  // The shell outlives the tree: the tree's flags and steps refer to it.
+  Shell shell;
+  cli::Command root;
+  buildCommandTree(root, shell, config::invocationCommandName(args.empty() ? std::string() : args.front()));
 
   std::vector<std::string> rest(args.empty() ? args.begin() : args.begin() + 1, args.end());
   if (!cli::execute(root, rest, io)) exitProcess(3);

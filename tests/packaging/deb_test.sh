@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# vx's Debian package: built with scripts/build-deb, checked by lintian, installed with dpkg -i,
+# found by bash, zsh, fish and man, and removed with dpkg -r without a file left behind.
+#
+#   tests/packaging/deb_test.sh OUT-DIR    (the package is built there; keep it for the next run)
+#
+# Needs dpkg-dev, lintian, the build dependencies, and no vx package installed already; without
+# root it is skipped (status 77).
+set -euo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+out="${1:?usage: deb_test.sh OUT-DIR}"
+started=$SECONDS
+
+# A command that fails outside a check still says where.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
+step() { printf '== [%4d s] %s\n' $((SECONDS - started)) "$*"; }
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+if [ "$(id -u)" != 0 ]; then
+  echo "deb_test: skipped: needs root, for dpkg -i"
+  exit 77
+fi
+if dpkg-query -W -f='${Status}' vx 2>/dev/null | grep -q installed; then
+  fail "a vx package is installed already; this test would replace it"
+fi
+installed=""
+tmp="$(mktemp -d)"
+cleanup() {
+  [ -z "$installed" ] || dpkg -r vx >/dev/null 2>&1 || true
+  rm -rf -- "$tmp"
+}
+trap cleanup EXIT
+
+step "building the package"
+"$repo/scripts/build-deb" --out "$out" >/dev/null
+version="$(dpkg-parsechangelog -l "$repo/packaging/debian/changelog" -S Version)"
+deb="$out/vx_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || fail "no $deb"
+ls -l "$out"/*.deb
+
+step "Depends is computed from the shared libraries"
+depends="$(dpkg-deb -f "$deb" Depends)"
+echo "Depends: $depends"
+for library in libc6 libcurl4 libfmt9 libutf8proc2 libstdc++6; do
+  [[ ", $depends" == *", $library "* ]] || fail "Depends lacks $library"
+done
+
+step "lintian"
+lintian --fail-on error --display-info "$deb" | tee "$tmp/lintian.log" || fail "lintian found errors"
+echo "lintian: $(grep -c '^E:' "$tmp/lintian.log" || true) errors, $(grep -c '^W:' "$tmp/lintian.log" || true) warnings"
+
+step "dpkg -i"
+installed=yes
+dpkg -i "$deb" >/dev/null
+# The package's version is the one vx prints, with Debian's "~" for a pre-release.
+[ "$(vx --version)" = "vx version ${version/\~/-}" ] || fail "vx --version: $(vx --version), package $version"
+vx-devserver --help >/dev/null || fail "vx-devserver does not run"
+dpkg -L vx | sort >"$tmp/files"
+
+step "bash, zsh, fish and man find what they look for"
+bash_dir="$(pkg-config --variable=completionsdir bash-completion 2>/dev/null || echo /usr/share/bash-completion/completions)"
+[ -f "$bash_dir/vx" ] || fail "no bash completion in $bash_dir"
+bash -c "source '$bash_dir/vx' && complete -p vx" >/dev/null || fail "bash does not load the completion"
+zsh_found="$(zsh -fc 'for d in $fpath; do [[ -f $d/_vx ]] && print $d; done; true')"
+[ -n "$zsh_found" ] || fail "no _vx on zsh's fpath"
+fish_words="$(cd "$tmp" && HOME="$tmp" fish -c 'complete --do-complete "vx re"')"
+[[ "$fish_words" == read* ]] || fail "fish completes 'vx re' as: $fish_words"
+for page in vx vx-devserver; do
+  path="$(man -w "$page")" || fail "man does not find $page"
+  warnings="$(LC_ALL=C.UTF-8 man --warnings -l "$path" 2>&1 >/dev/null)"
+  [ -z "$warnings" ] || fail "man warns about $path: $warnings"
+done
+[ -x /usr/share/vx/skill/vx/hooks/run-hook.cmd ] || fail "the hook script is not executable"
+
+step "dpkg -r leaves no file behind"
+dpkg -r vx >/dev/null
+installed=""
+while read -r path; do
+  [ -e "$path" ] || continue
+  # Folders such as /usr/bin stay: other packages own them, or hold files in them.
+  if [ -d "$path" ] && { dpkg-query -S "$path" >/dev/null 2>&1 || [ -n "$(ls -A "$path")" ]; }; then
+    continue
+  fi
+  fail "$path is still there"
+done <"$tmp/files"
+
+echo "deb_test: all steps passed in $((SECONDS - started)) s"
