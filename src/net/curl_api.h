@@ -14,9 +14,10 @@ namespace vx::net::curl {
 // later calls give the first outcome. Fails with the dynamic loader's message.
 Status load();
 
-// The wrappers below stand for the libcurl functions of the same names. The two that make a
-// handle, easyInit and urlInit, load libcurl first and give nullptr when it cannot be loaded (or
-// is out of memory); the others need a handle or a result that only a loaded libcurl gives.
+// The wrappers below stand for libcurl's functions of the matching names (easyInit for
+// curl_easy_init, urlGet for curl_url_get...) and answer as they do. The two that make a handle,
+// easyInit and urlInit, load libcurl first and give nullptr when it cannot be loaded (or is out of
+// memory); the others need a handle or a result that only a loaded libcurl gives.
 
 CURL* easyInit();
 void easyCleanup(CURL* handle);
