@@ -35,9 +35,9 @@ bool resolve(void* library, const char* name, Function& slot) {
 }
 
 // Opens libcurl and what it needs. One of those, librtmp, brings GnuTLS, whose constructor would
-// set itself up on loading (about a tenth of loading all of them), though vx never speaks RTMP and
-// libcurl's TLS is OpenSSL: GnuTLS is asked to wait for an explicit initialisation instead. The
-// variable is set only while loading, so that no process vx starts inherits it.
+// set itself up on loading (parsing its ASN.1 tables: about 4% of a whole request), though vx never
+// speaks RTMP and libcurl's TLS is OpenSSL: GnuTLS is asked to wait for an explicit initialisation
+// instead. The variable is set only while loading, so that no process vx starts inherits it.
 void* openLibrary() {
   constexpr const char* kSkipInit = "GNUTLS_NO_IMPLICIT_INIT";
   const bool ownSetting = std::getenv(kSkipInit) == nullptr;

@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Runs the openssl tool with `args`; throws std::runtime_error when it is missing or fails.
 void openssl(const std::vector<std::string>& args) {
   static const std::optional<std::string> program = lookPath("openssl");
   if (!program) throw std::runtime_error("openssl not found on PATH");
@@ -25,34 +26,31 @@ void openssl(const std::vector<std::string>& args) {
     throw std::runtime_error("openssl " + args.front() + ": " + done.error().message);
 }
 
-// The arguments that make the openssl tool write a new P-256 key, unencrypted, to `key`.
-std::vector<std::string> newKey(const fs::path& key) {
-  return {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout", key.string()};
+// Runs the openssl tool with `args`, which make something of a new P-256 key that it writes,
+// unencrypted, to `key`.
+void opensslWithNewKey(std::vector<std::string> args, const fs::path& key) {
+  args.insert(args.end(),
+              {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout", key.string()});
+  openssl(args);
 }
 
 }  // namespace
 
 TestCa::TestCa() {
-  const fs::path key = dir_.path() / "ca.key";
-  std::vector<std::string> args = {"req",   "-x509",          "-days", "2",
-                                   "-subj", "/CN=vx test CA", "-out",  file().string()};
-  for (std::string& arg : newKey(key)) args.push_back(std::move(arg));
-  openssl(args);
+  opensslWithNewKey({"req", "-x509", "-days", "2", "-subj", "/CN=vx test CA", "-out", file().string()},
+                    dir_.path() / "ca.key");
   fs::create_directories(folder());
   fs::copy_file(file(), folder() / "ca.pem");
   openssl({"rehash", folder().string()});
 }
 
-Identity TestCa::issue(const std::string& subjectAltName) const {
-  static std::atomic<int> issued = 0;
-  const fs::path stem = dir_.path() / ("server-" + std::to_string(++issued));
+Identity TestCa::issue(const std::string& subjectAltName) {
+  const fs::path stem = dir_.path() / ("server-" + std::to_string(++issued_));
   Identity identity{stem.string() + ".pem", stem.string() + ".key"};
   const std::string request = stem.string() + ".csr";
   const fs::path extensions =
       dir_.write(stem.filename().string() + ".ext", "subjectAltName=" + subjectAltName + "\n");
-  std::vector<std::string> args = {"req", "-new", "-subj", "/CN=vx test server", "-out", request};
-  for (std::string& arg : newKey(identity.key)) args.push_back(std::move(arg));
-  openssl(args);
+  opensslWithNewKey({"req", "-new", "-subj", "/CN=vx test server", "-out", request}, identity.key);
   openssl({"x509", "-req", "-in", request, "-CA", file().string(), "-CAkey",
            (dir_.path() / "ca.key").string(), "-CAcreateserial", "-days", "2", "-extfile",
            extensions.string(), "-out", identity.cert.string()});

@@ -26,10 +26,11 @@ class TestCa {
   std::filesystem::path file() const { return dir_.path() / "ca.pem"; }
   std::filesystem::path folder() const { return dir_.path() / "hashed"; }
   // A certificate signed by this CA for `subjectAltName` ("IP:127.0.0.1", "DNS:example.test").
-  Identity issue(const std::string& subjectAltName) const;
+  Identity issue(const std::string& subjectAltName);
 
  private:
   TempDir dir_;
+  int issued_ = 0;
 };
 
 // Answers every POST with `reply` over HTTPS, presenting `identity`.
