@@ -5,10 +5,11 @@
 #include <memory>
 #include <new>
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "net/curl_api.h"
 #include "net/proxy.h"
+#include "net/trust.h"
 #include "net/url.h"
 #include "text/strings.h"
 
@@ -112,12 +113,12 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t total, curl_off_t 
 // libcurl's own text, made stable for scripts: the elapsed time is dropped, and the system's
 // cause ("Connection refused") replaces the generic "Couldn't connect to server".
 std::string describeFailure(CURLcode rc, const char* errorText, long osErrno) {
-  std::string detail = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc));
+  std::string detail = errorText[0] ? std::string(errorText) : std::string(curl::easyStrerror(rc));
   if (size_t after = detail.find(" after "); after != std::string::npos) {
     size_t ms = detail.find(" ms", after);
     if (ms != std::string::npos) detail.erase(after, ms + 3 - after);
   }
-  const std::string generic = std::string(": ") + curl_easy_strerror(rc);
+  const std::string generic = std::string(": ") + curl::easyStrerror(rc);
   if (osErrno != 0 && detail.ends_with(generic)) {
     detail.replace(detail.size() - generic.size(), generic.size(),
                    std::string(": ") + std::strerror(static_cast<int>(osErrno)));
@@ -143,13 +144,13 @@ bool isRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
-using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+using CurlHandle = std::unique_ptr<CURL, decltype(&curl::easyCleanup)>;
+using HeaderList = std::unique_ptr<curl_slist, decltype(&curl::slistFreeAll)>;
 
 // Adds `line` to `list`; throws std::bad_alloc when libcurl cannot, rather than send the request
 // without that header.
 void appendLine(HeaderList& list, const std::string& line) {
-  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  curl_slist* grown = curl::slistAppend(list.get(), line.c_str());
   if (!grown) throw std::bad_alloc();
   // Once the list has a line, `grown` is its own head again: it must not be freed here.
   (void)list.release();
@@ -191,9 +192,9 @@ std::expected<Response, Failure> sendHop(const Request& request, const Hop& hop,
                    "invalid header field value for " + canonicalHeaderKey(request.credential->first));
   }
 
-  CurlHandle curl(curl_easy_init(), curl_easy_cleanup);
+  CurlHandle curl(curl::easyInit(), curl::easyCleanup);
   if (!curl) return failure(FailureKind::Build, "cannot start libcurl");
-  HeaderList list(nullptr, curl_slist_free_all);
+  HeaderList list(nullptr, curl::slistFreeAll);
   auto addHeader = [&](std::string_view name, std::string_view value) {
     appendLine(list, canonicalHeaderKey(name) + ": " + std::string(value));
   };
@@ -209,34 +210,35 @@ std::expected<Response, Failure> sendHop(const Request& request, const Hop& hop,
   char errorText[CURL_ERROR_SIZE] = {};
   std::string proxy = proxyFor(hop.url);
   CURL* h = curl.get();
-  curl_easy_setopt(h, CURLOPT_URL, hop.url.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+  curl::setText(h, CURLOPT_URL, hop.url.c_str());
+  curl::setPointer(h, CURLOPT_HTTPHEADER, list.get());
+  curl::setPointer(h, CURLOPT_ERRORBUFFER, errorText);
+  curl::setLong(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+  curl::setLong(h, CURLOPT_NOSIGNAL, 1L);
+  curl::setLong(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl::setText(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl::setText(h, CURLOPT_ACCEPT_ENCODING, "");
+  curl::setText(h, CURLOPT_PROXY, proxy.c_str());
+  trustCaLocations(h);
+  curl::setCallback(h, CURLOPT_HEADERFUNCTION, onHeader);
+  curl::setPointer(h, CURLOPT_HEADERDATA, &ex);
+  curl::setCallback(h, CURLOPT_WRITEFUNCTION, onBody);
+  curl::setPointer(h, CURLOPT_WRITEDATA, &ex);
   if (request.onUploadProgress) {
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl::setCallback(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl::setPointer(h, CURLOPT_XFERINFODATA, &ex);
+    curl::setLong(h, CURLOPT_NOPROGRESS, 0L);
   }
   if (hop.method == "POST") {
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl::setLong(h, CURLOPT_POST, 1L);
     std::string_view body = hop.withBody ? request.body : std::string_view();
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data() ? body.data() : "");
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl::setText(h, CURLOPT_POSTFIELDS, body.data() ? body.data() : "");
+    curl::setOffset(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   } else {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl::setLong(h, CURLOPT_HTTPGET, 1L);
   }
 
-  CURLcode rc = curl_easy_perform(h);
+  CURLcode rc = curl::easyPerform(h);
   // Out of memory here ends the process as it does anywhere else.
   if (ex.outOfMemory || rc == CURLE_OUT_OF_MEMORY) throw std::bad_alloc();
   if (ex.tooLarge) {
@@ -245,7 +247,7 @@ std::expected<Response, Failure> sendHop(const Request& request, const Hop& hop,
   }
   if (rc != CURLE_OK) {
     long osErrno = 0;
-    curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
+    curl::getLong(h, CURLINFO_OS_ERRNO, &osErrno);
     return failure(ex.answered ? FailureKind::Read : FailureKind::Send,
                    describeFailure(rc, errorText, osErrno));
   }
@@ -275,10 +277,10 @@ std::string canonicalHeaderKey(std::string_view name) {
 }
 
 std::expected<Response, Failure> send(const Request& request) {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  (void)initialised;
   const Clock::time_point deadline = Clock::now() + request.timeout;
   Hop hop{request.method, request.url, true, true};
+  if (Status loaded = curl::load(); !loaded)
+    return std::unexpected(hopFailure(FailureKind::Send, hop, loaded.error().message));
   for (int redirects = 0;; ++redirects) {
     auto response = sendHop(request, hop, deadline);
     if (!response) return response;

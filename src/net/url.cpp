@@ -3,29 +3,28 @@
 
 #include <memory>
 
-#include <curl/curl.h>
-
+#include "net/curl_api.h"
 #include "text/strings.h"
 
 namespace vx::net {
 
 namespace {
 
-using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+using UrlHandle = std::unique_ptr<CURLU, decltype(&curl::urlCleanup)>;
 
 std::optional<std::string> part(CURLU* u, CURLUPart which, unsigned flags = 0) {
   char* value = nullptr;
-  if (curl_url_get(u, which, &value, flags) != CURLUE_OK) return std::nullopt;
+  if (curl::urlGet(u, which, &value, flags) != CURLUE_OK) return std::nullopt;
   std::string out(value);
-  curl_free(value);
+  curl::free(value);
   return out;
 }
 
 }  // namespace
 
 std::optional<UrlParts> parseUrl(const std::string& url) {
-  UrlHandle u(curl_url(), curl_url_cleanup);
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  UrlHandle u(curl::urlInit(), curl::urlCleanup);
+  if (!u || curl::urlSet(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
   auto scheme = part(u.get(), CURLUPART_SCHEME);
   auto host = part(u.get(), CURLUPART_HOST);
   auto port = part(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
@@ -42,10 +41,10 @@ bool sameOrigin(const std::string& a, const std::string& b) {
 }
 
 std::optional<std::string> resolveReference(const std::string& base, const std::string& location) {
-  UrlHandle u(curl_url(), curl_url_cleanup);
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  UrlHandle u(curl::urlInit(), curl::urlCleanup);
+  if (!u || curl::urlSet(u.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
   // Setting a relative URL on a handle that holds an absolute one resolves it.
-  if (curl_url_set(u.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  if (curl::urlSet(u.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK) return std::nullopt;
   return part(u.get(), CURLUPART_URL);
 }
 

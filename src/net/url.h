@@ -14,7 +14,8 @@ struct UrlParts {
   std::string port;    // explicit or the scheme's default
 };
 
-// The origin parts of an absolute `url`; nullopt when it cannot be parsed.
+// The origin parts of an absolute `url`; nullopt when it cannot be parsed (or libcurl, which parses
+// it, cannot be loaded).
 std::optional<UrlParts> parseUrl(const std::string& url);
 // Same scheme, host and port; false when either cannot be parsed.
 bool sameOrigin(const std::string& a, const std::string& b);

@@ -1,0 +1,32 @@
+#!/usr/bin/env python3
+"""Answers every POST over HTTPS with one prepared body file, for the latency benchmark.
+
+Usage: serve_tls.py CERT KEY BODY; prints the port it listens on (127.0.0.1).
+"""
+import http.server
+import ssl
+import sys
+
+cert, key, body_path = sys.argv[1:4]
+BODY = open(body_path, "rb").read()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_POST(self):
+        self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(BODY)))
+        self.end_headers()
+        self.wfile.write(BODY)
+
+    def log_message(self, *args):
+        pass
+
+
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(cert, key)
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server.socket = context.wrap_socket(server.socket, server_side=True)
+print(server.server_address[1], flush=True)
+server.serve_forever()
