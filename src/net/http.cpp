@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -24,7 +25,10 @@ struct Exchange {
   explicit Exchange(const Request& request) : request(request) {}
   const Request& request;
   Response response;
-  bool answered = false;     // a final status line arrived
+  bool answered = false;  // a final status line arrived
+  size_t received = 0;    // body bytes taken, decompressed
+  std::optional<bool>
+      toSink;                // whether this answer's body goes to the request's sink: known at its first byte
   bool tooLarge = false;     // the body passed the request's limit: the transfer was stopped
   bool outOfMemory = false;  // an allocation failed in a callback, where it cannot be thrown
 };
@@ -51,21 +55,11 @@ size_t takeHeaderLine(Exchange& ex, std::string_view line) {
         ex.tooLarge = true;
         return 0;
       }
-      ex.response.body.reserve(length);
+      if (!ex.request.onBody) ex.response.body.reserve(length);
     }
     ex.response.headers.emplace_back(std::move(name), std::move(value));
   }
   return line.size();
-}
-
-// A piece of the body, already decompressed by libcurl: the count is what the answer expands to.
-size_t takeBody(Exchange& ex, std::string_view piece) {
-  if (piece.size() > ex.request.maxBodyBytes - ex.response.body.size()) {
-    ex.tooLarge = true;
-    return 0;
-  }
-  ex.response.body.append(piece);
-  return piece.size();
 }
 
 // Runs a callback's work. No exception may cross libcurl's C frames, so running out of memory is
@@ -78,6 +72,43 @@ T guarded(Exchange& ex, T stop, Work work) {
     ex.outOfMemory = true;
     return stop;
   }
+}
+
+bool isRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// A piece of the body, already decompressed by libcurl: the count is what the answer expands to.
+// The final answer goes to the request's sink when it has one; a redirect's body is only kept.
+size_t takeBody(Exchange& ex, std::string_view piece) {
+  if (piece.size() > ex.request.maxBodyBytes - ex.received) {
+    ex.tooLarge = true;
+    return 0;
+  }
+  ex.received += piece.size();
+  if (!ex.toSink) {
+    const bool redirect = isRedirect(ex.response.status) && !ex.response.header("Location").empty();
+    ex.toSink = ex.request.onBody && !redirect;
+  }
+  if (*ex.toSink) return ex.request.onBody(piece) ? piece.size() : 0;
+  ex.response.body.append(piece);
+  return piece.size();
+}
+
+size_t onSourceRead(char* buffer, size_t size, size_t count, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  return guarded(*ex, size_t{CURL_READFUNC_ABORT}, [&] {
+    auto n = ex->request.bodySource->read(buffer, size * count);
+    return n ? *n : size_t{CURL_READFUNC_ABORT};
+  });
+}
+
+int onSourceSeek(void* user, curl_off_t offset, int origin) {
+  auto* ex = static_cast<Exchange*>(user);
+  if (origin != SEEK_SET) return CURL_SEEKFUNC_CANTSEEK;
+  return guarded(*ex, int{CURL_SEEKFUNC_FAIL}, [&] {
+    return ex->request.bodySource->seek(offset) ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+  });
 }
 
 // The header and body callbacks end the transfer by answering any count but the one they were given.
@@ -137,10 +168,6 @@ std::string methodOp(std::string_view method) {
   std::string op = text::toLower(method);
   if (!op.empty()) op[0] = static_cast<char>(op[0] - 'a' + 'A');
   return op;
-}
-
-bool isRedirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
@@ -229,9 +256,18 @@ std::expected<Response, Failure> sendHop(const Request& request, const Hop& hop,
   }
   if (hop.method == "POST") {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
-    std::string_view body = hop.withBody ? request.body : std::string_view();
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data() ? body.data() : "");
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    if (hop.withBody && request.bodySource) {
+      if (!request.bodySource->seek(0)) return failure(FailureKind::Send, "cannot send the body again");
+      curl_easy_setopt(h, CURLOPT_READFUNCTION, onSourceRead);
+      curl_easy_setopt(h, CURLOPT_READDATA, &ex);
+      curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, onSourceSeek);
+      curl_easy_setopt(h, CURLOPT_SEEKDATA, &ex);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.bodySource->size));
+    } else {
+      std::string_view body = hop.withBody ? request.body : std::string_view();
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data() ? body.data() : "");
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    }
   } else {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   }
