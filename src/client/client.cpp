@@ -111,6 +111,13 @@ Result<Answer> Client::roundTrip(net::Request request) { return answerOf(exchang
 
 std::expected<net::Response, net::Failure> Client::exchange(net::Request request) {
   setAuthHeaders(request);
+  // Passed through, the answer is written as it arrives and never held.
+  if (config_.JSON) {
+    request.onBody = [this](std::string_view piece) {
+      io_.out.write(piece);
+      return true;
+    };
+  }
   return net::send(request);
 }
 
@@ -127,10 +134,8 @@ Result<Answer> Client::answerOf(std::expected<net::Response, net::Failure> respo
 
 Result<Answer> Client::decodeResponse(net::Response& response) {
   if (response.header("X-VX-CLI-Refresh") == "1") requestRefresh();
-  if (config_.JSON) {
-    io_.out.write(response.body);
-    return Answer{Answer::Kind::PassedThrough, {}};
-  }
+  // Passed through, the body is already written.
+  if (config_.JSON) return Answer{Answer::Kind::PassedThrough, {}};
   auto answer = decodeAnswer(response.body);
   if (!answer) return std::unexpected(wrapError("decode response", answer.error()));
   // Only an answer the client could read is taken as the service's word.

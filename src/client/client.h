@@ -75,7 +75,7 @@ class Client {
   std::expected<net::Response, net::Failure> exchange(net::Request request);
   // The answer of an exchange; a failure to send ends the process, as the public calls say.
   Result<Answer> answerOf(std::expected<net::Response, net::Failure> response);
-  // Consumes the body: it is decoded in place.
+  // Consumes the body: it is decoded in place (passed through, it was already written).
   Result<Answer> decodeResponse(net::Response& response);
   // "User-Agent", and the one credential header the tokens call for.
   void setAuthHeaders(net::Request& request) const;
