@@ -9,6 +9,10 @@
 #include <new>
 
 #include <fmt/format.h>
+// Strings are scanned and unescaped 16 bytes at a time: a large file's text is most of a body.
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
