@@ -30,7 +30,7 @@ env="HOME=$work/home USERPROFILE=$work/home VX_TASK_ID=t VX_SPACE_ROOT=s VX_BASE
 # The form vx sends, field for field.
 paths=$(cd "$work" && printf '"data/%s",' $(ls data) | sed 's/,$//')
 curl_cmd="curl -s -o /dev/null -F space_id=s -F 'relative_paths=[$paths]'"
-for f in "$work"/data/*; do curl_cmd+=" -F files=@$f;type=application/octet-stream"; done
+for f in "$work"/data/*; do curl_cmd+=" -F 'files=@$f;type=application/octet-stream'"; done
 curl_cmd+=" $url/api/v1/tools/upload/batch"
 
 python3 "$here/../read-raw/compare.py" "upload 1 GiB in 64 files" \
