@@ -274,7 +274,7 @@ TEST_F(UploadE2E, ShowsTransferProgressOnlyOnATerminal) {
   std::string wantEnding;
   for (char ch : ending) wantEnding += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
   EXPECT_EQ(shown.rfind("\rSending ", 0), 0u) << shown;
-  EXPECT_NE(shown.find("100% (12.0 MB of 12.0 MB)"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\rSent 12.0 MB; waiting for the service...\x1b[K\r"), std::string::npos) << shown;
   ASSERT_GE(shown.size(), wantEnding.size() + 4);
   EXPECT_EQ(shown.substr(shown.size() - wantEnding.size() - 4), "\r\x1b[K" + wantEnding);
 
