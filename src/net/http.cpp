@@ -28,8 +28,8 @@ struct Exchange {
   Response response;
   bool answered = false;  // a final status line arrived
   size_t received = 0;    // body bytes taken, decompressed
-  std::optional<bool>
-      toSink;                // whether this answer's body goes to the request's sink: known at its first byte
+  // Whether this answer's body goes to the request's sink; decided at its first byte.
+  std::optional<bool> toSink;
   bool tooLarge = false;     // the body passed the request's limit: the transfer was stopped
   bool outOfMemory = false;  // an allocation failed in a callback, where it cannot be thrown
 };
