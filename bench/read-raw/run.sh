@@ -1,38 +1,46 @@
 #!/usr/bin/env bash
-# Peak resident memory of `vx read raw` on a 100 MB file, against the size of the answer.
-# Usage: bench/read-raw/run.sh [path/to/vx]   (default: build/vx)
+# `vx read raw` of a 100 MB file, `--json` of the same answer and `read file` of a 200-byte one,
+# each beside `curl` fetching the same answer: median wall time, peak memory and the ratios.
+# Targets: peak at most 1.1x the body (--json below 32 MiB), wall at most 1.3x curl's.
+# Usage: bench/read-raw/run.sh [path/to/vx]   (default: build/vx; a Release build is what counts)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-vx=${1:-$root/build/vx}
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+vx=$(realpath "${1:-$root/build/vx}")
 command -v /usr/bin/time >/dev/null || apt-get install -y -qq time >/dev/null
+command -v hyperfine >/dev/null || apt-get install -y -qq hyperfine >/dev/null
 work=$(mktemp -d)
-trap 'kill $server 2>/dev/null || true; rm -rf "$work"' EXIT
+servers=()
+trap 'kill "${servers[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-python3 - "$work/body.json" <<'PY'
+python3 - "$work/big.json" "$work/small.json" <<'PY'
 import json, sys
 line = "x" * 99 + "\n"
 content = line * (100 * 1024 * 1024 // len(line))
 json.dump({"success": True, "content": content}, open(sys.argv[1], "w"))
+json.dump({"success": True, "content": "y" * 160 + "\n"}, open(sys.argv[2], "w"))
 PY
-body=$(stat -c %s "$work/body.json")
 
-python3 "$(dirname "$0")/serve.py" "$work/body.json" > "$work/port" &
-server=$!
-until [ -s "$work/port" ]; do sleep 0.1; done
-port=$(cat "$work/port")
+# Starts a server answering with body file $1; sets $port.
+serve() {
+  python3 "$here/serve.py" "$1" > "$work/port" &
+  servers+=($!)
+  until [ -s "$work/port" ]; do sleep 0.1; done
+  port=$(cat "$work/port")
+  rm "$work/port"
+}
 
 mkdir -p "$work/home/.config/vx"
 printf 'apptoken=bench\napp_env=prod\n' > "$work/home/.config/vx/credentials"
-HOME=$work/home USERPROFILE=$work/home VX_TASK_ID=t VX_SPACE_ROOT=s VX_BASE_URL=http://127.0.0.1:$port \
-  /usr/bin/time -f '%M' -o "$work/rss" "$vx" read raw big.txt > "$work/out"
-peak_kib=$(cat "$work/rss")
-out=$(stat -c %s "$work/out")
-python3 - "$body" "$peak_kib" "$out" <<'PY'
-import sys
-body, peak_kib, out = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
-peak = peak_kib * 1024
-print(f"answer body:   {body / 2**20:.1f} MiB")
-print(f"printed:       {out / 2**20:.1f} MiB")
-print(f"peak RSS:      {peak / 2**20:.1f} MiB  ({peak / body:.2f}x the body; target below 3x)")
-sys.exit(0 if peak < 3 * body else 1)
-PY
+env="HOME=$work/home USERPROFILE=$work/home VX_TASK_ID=t VX_SPACE_ROOT=s"
+payload='{"filepath":"f","space_id":"s","task_id":"t"}'
+curl_post() { echo "curl -s -o /dev/null -H 'Content-Type: application/json' -d '$payload' http://127.0.0.1:$1/api/v1/tools/read/file/raw"; }
+
+serve "$work/big.json"
+big=$port
+echo "answer body: $(( $(stat -c %s "$work/big.json") >> 20 )) MiB"
+python3 "$here/compare.py" "read raw 100 MB" "env $env VX_BASE_URL=http://127.0.0.1:$big $vx read raw f > /dev/null" "$(curl_post "$big")" 10
+python3 "$here/compare.py" "read raw 100 MB --json" "env $env VX_BASE_URL=http://127.0.0.1:$big $vx --json read raw f > /dev/null" "$(curl_post "$big")" 10
+
+serve "$work/small.json"
+python3 "$here/compare.py" "read file 200 B" "env $env VX_BASE_URL=http://127.0.0.1:$port $vx read file f > /dev/null" "$(curl_post "$port")" 30

@@ -94,17 +94,34 @@ Result<Answer> Client::Upload(const std::string& path, const std::map<std::strin
                               const std::vector<std::string>& filePaths,
                               const std::vector<std::string>& fileNames,
                               std::function<void(int64_t, int64_t)> onProgress) {
-  auto body = buildMultipart(fields, filePaths, fileNames);
-  if (!body) return std::unexpected(body.error());
+  auto stream = MultipartStream::plan(fields, filePaths, fileNames, randomBoundary());
+  if (!stream) return std::unexpected(stream.error());
+  const net::BodySource source = (*stream)->source();
   net::Request request =
-      makeRequest("POST", config_.BaseURL + path, body->contentType(), body->bytes, kUploadTimeout);
+      makeRequest("POST", config_.BaseURL + path, (*stream)->contentType(), {}, kUploadTimeout);
+  request.bodySource = &source;
   request.onUploadProgress = std::move(onProgress);
-  return roundTrip(std::move(request));
+  auto response = exchange(std::move(request));
+  // A file that failed mid-way is why the transfer stopped, whatever libcurl made of it.
+  if (const auto& failure = (*stream)->failure()) return std::unexpected(*failure);
+  return answerOf(std::move(response));
 }
 
-Result<Answer> Client::roundTrip(net::Request request) {
+Result<Answer> Client::roundTrip(net::Request request) { return answerOf(exchange(std::move(request))); }
+
+std::expected<net::Response, net::Failure> Client::exchange(net::Request request) {
   setAuthHeaders(request);
-  auto response = net::send(request);
+  // Passed through, the answer is written as it arrives and never held.
+  if (config_.JSON) {
+    request.onBody = [this](std::string_view piece) {
+      io_.out.write(piece);
+      return true;
+    };
+  }
+  return net::send(request);
+}
+
+Result<Answer> Client::answerOf(std::expected<net::Response, net::Failure> response) {
   if (!response) {
     const net::Failure& failure = response.error();
     if (failure.kind == net::FailureKind::Read)
@@ -117,10 +134,8 @@ Result<Answer> Client::roundTrip(net::Request request) {
 
 Result<Answer> Client::decodeResponse(net::Response& response) {
   if (response.header("X-VX-CLI-Refresh") == "1") requestRefresh();
-  if (config_.JSON) {
-    io_.out.write(response.body);
-    return Answer{Answer::Kind::PassedThrough, {}};
-  }
+  // Passed through, the body is already written.
+  if (config_.JSON) return Answer{Answer::Kind::PassedThrough, {}};
   auto answer = decodeAnswer(response.body);
   if (!answer) return std::unexpected(wrapError("decode response", answer.error()));
   // Only an answer the client could read is taken as the service's word.

@@ -60,8 +60,9 @@ class Client {
   // GETs `path`; ends the process and fails as Post does, short of the marshal error.
   Result<Answer> Get(const std::string& path);
   // Sends `fields` and the files as one multipart form, the file at each index of `filePaths`
-  // named by the same index of `fileNames`. Fails as Get does, or, before anything is sent, with
-  // "open file <path>: <cause>" or "copy file <path>: <cause>".
+  // named by the same index of `fileNames`; the body is read from the files while it is sent. Fails
+  // as Get does, with "open file <path>: <cause>" before anything is sent, or, when a file cannot be
+  // read or has changed size mid-way, with "open file <path>: <cause>" or "copy file <path>: <cause>".
   // `onProgress`, when given, is called while the body is sent (bytes sent, bytes in all).
   Result<Answer> Upload(const std::string& path, const std::map<std::string, std::string>& fields,
                         const std::vector<std::string>& filePaths, const std::vector<std::string>& fileNames,
@@ -70,7 +71,11 @@ class Client {
  private:
   // Sends `request` with the authentication headers and decodes the answer.
   Result<Answer> roundTrip(net::Request request);
-  // Consumes the body: it is decoded in place.
+  // Sends `request` with the authentication headers.
+  std::expected<net::Response, net::Failure> exchange(net::Request request);
+  // The answer of an exchange; a failure to send ends the process, as the public calls say.
+  Result<Answer> answerOf(std::expected<net::Response, net::Failure> response);
+  // Consumes the body: it is decoded in place (passed through, it was already written).
   Result<Answer> decodeResponse(net::Response& response);
   // "User-Agent", and the one credential header the tokens call for.
   void setAuthHeaders(net::Request& request) const;

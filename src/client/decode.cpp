@@ -1,12 +1,18 @@
 // In-place JSON decoding. nlohmann's parser keeps two growing copies of every token besides the
 // value it builds, which for a 100 MB file means four copies in memory at once; RapidJSON's in-situ
-// parse unescapes strings inside the body, and the conversion then makes the only copy.
+// parse unescapes strings inside the body, the conversion copies the small values, and the largest
+// string takes over the body buffer itself.
 #include "client/decode.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include <fmt/format.h>
+// Strings are scanned and unescaped 16 bytes at a time: a large file's text is most of a body.
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
@@ -47,7 +53,32 @@ using Document =
                                ThrowingAllocator>;
 using Value = Document::ValueType;
 
-Result<nlohmann::json> convert(const Value& v, int depth) {
+// Strings this long are worth moving into the body's own buffer rather than copying.
+constexpr size_t kLargeString = size_t{1} << 20;
+
+// The conversion of one document. Its longest large string is not copied: it is left as a
+// placeholder and later takes over the body buffer, so the answer's text exists once.
+struct Converter {
+  const Value* large = nullptr;        // the string that will take the buffer, if any
+  std::string* placeholder = nullptr;  // its value in the converted result; stable across moves
+
+  Result<nlohmann::json> convert(const Value& v, int depth);
+};
+
+// The longest string of `v` of at least kLargeString bytes, or `best`; no deeper than the
+// conversion goes, which refuses deeper documents anyway.
+const Value* longestString(const Value& v, const Value* best, int depth) {
+  if (depth > kMaxDepth) return best;
+  if (v.IsString() && v.GetStringLength() >= (best ? best->GetStringLength() + 1 : kLargeString)) return &v;
+  if (v.IsArray()) {
+    for (const auto& item : v.GetArray()) best = longestString(item, best, depth + 1);
+  } else if (v.IsObject()) {
+    for (const auto& member : v.GetObject()) best = longestString(member.value, best, depth + 1);
+  }
+  return best;
+}
+
+Result<nlohmann::json> Converter::convert(const Value& v, int depth) {
   if (depth > kMaxDepth) return fail("exceeded max depth");
   switch (v.GetType()) {
     case rapidjson::kNullType:
@@ -56,8 +87,12 @@ Result<nlohmann::json> convert(const Value& v, int depth) {
       return nlohmann::json(false);
     case rapidjson::kTrueType:
       return nlohmann::json(true);
-    case rapidjson::kStringType:
-      return nlohmann::json(std::string(v.GetString(), v.GetStringLength()));
+    case rapidjson::kStringType: {
+      if (&v != large) return nlohmann::json(std::string(v.GetString(), v.GetStringLength()));
+      nlohmann::json out = nlohmann::json::string_t();
+      placeholder = out.get_ptr<std::string*>();
+      return out;
+    }
     case rapidjson::kNumberType:
       if (v.IsInt64()) return nlohmann::json(v.GetInt64());
       if (v.IsUint64()) return nlohmann::json(v.GetUint64());
@@ -94,7 +129,17 @@ Result<nlohmann::json> decodeInPlace(std::string& raw) {
     return fail(fmt::format("{} at offset {}", rapidjson::GetParseError_En(doc.GetParseError()),
                             doc.GetErrorOffset()));
   }
-  return convert(doc, 0);
+  Converter converter;
+  converter.large = longestString(doc, nullptr, 0);
+  auto out = converter.convert(doc, 0);
+  if (!out || !converter.placeholder) return out;
+  // Every other value is copied out by now, so the buffer is free: the string, unescaped in
+  // place, moves to its start and the buffer becomes the value.
+  const size_t length = converter.large->GetStringLength();
+  std::memmove(raw.data(), converter.large->GetString(), length);
+  raw.resize(length);
+  *converter.placeholder = std::move(raw);
+  return out;
 }
 
 }  // namespace vx::client

@@ -1,6 +1,7 @@
 // multipart/form-data writer.
 #include "client/multipart.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -46,33 +47,17 @@ std::string fileHeader(const std::string& boundary, const std::string& fileName)
       boundary, escapeQuotes(fileName));
 }
 
-// A file opened for the body, closed on every way out.
-class OpenFile {
- public:
-  explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Appends the whole file to `out`; the size may differ from the one planned.
-Status appendFile(int fd, std::string& out) {
-  char buffer[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) return {};
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(std::strerror(errno));
-    }
-    out.append(buffer, static_cast<size_t>(n));
-  }
+// The size of the regular file at `path`, checked to open for reading; 0 for other kinds, which are
+// read to their end like today's files were.
+Result<int64_t> plannedSize(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(osError("open file", path, errno));
+  struct stat st {};
+  const int rc = ::fstat(fd, &st);
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0) return std::unexpected(osError("open file", path, err));
+  return S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
 }
 
 }  // namespace
@@ -84,37 +69,121 @@ std::string randomBoundary() {
   return out;
 }
 
-Result<MultipartBody> buildMultipart(const std::map<std::string, std::string>& fields,
-                                     const std::vector<std::string>& filePaths,
-                                     const std::vector<std::string>& fileNames) {
-  MultipartBody body{randomBoundary(), {}};
-  // Size the body once so a large upload never holds two copies while the buffer grows.
-  size_t total = body.boundary.size() + 8;
-  for (const auto& [name, value] : fields)
-    total += fieldHeader(body.boundary, name).size() + value.size() + 2;
+Result<std::unique_ptr<MultipartStream>> MultipartStream::plan(
+    const std::map<std::string, std::string>& fields, const std::vector<std::string>& filePaths,
+    const std::vector<std::string>& fileNames, std::string boundary) {
+  std::unique_ptr<MultipartStream> stream(new MultipartStream(std::move(boundary)));
+  const std::string& b = stream->boundary_;
+  std::string text;
+  for (const auto& [name, value] : fields) text += fieldHeader(b, name) + value + "\r\n";
+  stream->paths_ = filePaths;
   for (size_t i = 0; i < filePaths.size(); ++i) {
-    struct stat st {};
-    if (::stat(filePaths[i].c_str(), &st) == 0 && S_ISREG(st.st_mode))
-      total += static_cast<size_t>(st.st_size);
-    total += fileHeader(body.boundary, fileNames[i]).size() + 2;
+    auto size = plannedSize(filePaths[i]);
+    if (!size) return std::unexpected(size.error());
+    stream->addText(std::move(text) + fileHeader(b, fileNames[i]));
+    stream->segments_.push_back({stream->size_, *size, {}, i});
+    stream->size_ += *size;
+    text = "\r\n";
   }
-  body.bytes.reserve(total);
+  stream->addText(std::move(text) + "--" + b + "--\r\n");
+  return stream;
+}
 
-  for (const auto& [name, value] : fields) {
-    body.bytes += fieldHeader(body.boundary, name);
-    body.bytes += value;
-    body.bytes += "\r\n";
+MultipartStream::~MultipartStream() { closeFile(); }
+
+void MultipartStream::addText(std::string text) {
+  const auto size = static_cast<int64_t>(text.size());
+  segments_.push_back({size_, size, std::move(text), std::nullopt});
+  size_ += size;
+}
+
+void MultipartStream::closeFile() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool MultipartStream::seek(int64_t offset) {
+  if (offset < 0 || offset > size_) return false;
+  // The last segment starting at or before `offset`.
+  auto it = std::upper_bound(segments_.begin(), segments_.end(), offset,
+                             [](int64_t off, const Segment& s) { return off < s.start; });
+  const size_t index = static_cast<size_t>(it - segments_.begin()) - 1;
+  if (index != current_) closeFile();
+  current_ = index;
+  offset_ = offset;
+  failure_.reset();
+  return true;
+}
+
+std::optional<size_t> MultipartStream::read(char* buffer, size_t capacity) {
+  if (failure_) return std::nullopt;
+  size_t filled = 0;
+  while (filled < capacity && current_ < segments_.size()) {
+    const Segment& segment = segments_[current_];
+    const int64_t into = offset_ - segment.start;
+    size_t n = std::min(capacity - filled, static_cast<size_t>(segment.size - into));
+    if (segment.file) {
+      auto got = readFile(segment, into, buffer + filled, n);
+      if (!got) return std::nullopt;
+      n = *got;
+    } else {
+      std::memcpy(buffer + filled, segment.text.data() + into, n);
+    }
+    filled += n;
+    offset_ += static_cast<int64_t>(n);
+    if (offset_ == segment.start + segment.size) {
+      if (segment.file && !checkSize(segment)) return std::nullopt;
+      closeFile();
+      ++current_;
+    }
   }
-  for (size_t i = 0; i < filePaths.size(); ++i) {
-    OpenFile file(filePaths[i]);
-    if (file.fd() < 0) return std::unexpected(osError("open file", filePaths[i], errno));
-    body.bytes += fileHeader(body.boundary, fileNames[i]);
-    if (auto copied = appendFile(file.fd(), body.bytes); !copied)
-      return std::unexpected(wrapError("copy file " + filePaths[i], copied.error()));
-    body.bytes += "\r\n";
+  return filled;
+}
+
+std::optional<size_t> MultipartStream::readFile(const Segment& segment, int64_t offset, char* buffer,
+                                                size_t capacity) {
+  const std::string& path = paths_[*segment.file];
+  if (fd_ < 0) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      failure_ = osError("open file", path, errno);
+      return std::nullopt;
+    }
   }
-  body.bytes += "--" + body.boundary + "--\r\n";
-  return body;
+  for (;;) {
+    const ssize_t n = ::pread(fd_, buffer, capacity, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      failure_ = osError("copy file", path, errno);
+      return std::nullopt;
+    }
+    if (n == 0 && capacity > 0) {
+      failure_ = wrapError("copy file " + path, Error{"file changed size while being sent"});
+      return std::nullopt;
+    }
+    return static_cast<size_t>(n);
+  }
+}
+
+bool MultipartStream::checkSize(const Segment& segment) {
+  const std::string& path = paths_[*segment.file];
+  struct stat st {};
+  // An empty planned file may not have been opened at all.
+  const bool opened = fd_ >= 0 || (fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) >= 0;
+  if (!opened || ::fstat(fd_, &st) != 0) {
+    failure_ = osError(opened ? "copy file" : "open file", path, errno);
+    return false;
+  }
+  if (S_ISREG(st.st_mode) && static_cast<int64_t>(st.st_size) != segment.size) {
+    failure_ = wrapError("copy file " + path, Error{"file changed size while being sent"});
+    return false;
+  }
+  return true;
+}
+
+net::BodySource MultipartStream::source() {
+  return net::BodySource{size_, [this](char* buffer, size_t capacity) { return read(buffer, capacity); },
+                         [this](int64_t offset) { return seek(offset); }};
 }
 
 }  // namespace vx::client

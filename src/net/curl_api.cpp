@@ -116,6 +116,10 @@ CURLcode setCallback(CURL* handle, CURLoption option, curl_xferinfo_callback val
   return fn().easySetopt(handle, option, value);
 }
 
+CURLcode setCallback(CURL* handle, CURLoption option, curl_seek_callback value) {
+  return fn().easySetopt(handle, option, value);
+}
+
 CURLcode getLong(CURL* handle, CURLINFO info, long* value) { return fn().easyGetinfo(handle, info, value); }
 
 CURLcode getText(CURL* handle, CURLINFO info, char** value) { return fn().easyGetinfo(handle, info, value); }

@@ -32,6 +32,7 @@ CURLcode setText(CURL* handle, CURLoption option, const char* value);
 CURLcode setPointer(CURL* handle, CURLoption option, void* value);
 CURLcode setCallback(CURL* handle, CURLoption option, curl_write_callback value);
 CURLcode setCallback(CURL* handle, CURLoption option, curl_xferinfo_callback value);
+CURLcode setCallback(CURL* handle, CURLoption option, curl_seek_callback value);
 
 // curl_easy_getinfo, one function per kind of value the item gives.
 CURLcode getLong(CURL* handle, CURLINFO info, long* value);

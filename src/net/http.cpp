@@ -4,8 +4,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include <fmt/format.h>
+#include <sys/mman.h>
 
 #include "net/curl_api.h"
 #include "net/proxy.h"
@@ -25,10 +27,24 @@ struct Exchange {
   explicit Exchange(const Request& request) : request(request) {}
   const Request& request;
   Response response;
-  bool answered = false;     // a final status line arrived
+  bool answered = false;  // a final status line arrived
+  size_t received = 0;    // body bytes taken, decompressed
+  // Whether this answer's body goes to the request's sink; decided at its first byte.
+  std::optional<bool> toSink;
   bool tooLarge = false;     // the body passed the request's limit: the transfer was stopped
   bool outOfMemory = false;  // an allocation failed in a callback, where it cannot be thrown
 };
+
+// Reserves `length` bytes for a body. A large one is asked for in huge pages: first touches of fresh
+// memory, one fault per small page, would otherwise cost more than reading the body.
+void reserveBody(std::string& body, size_t length) {
+  body.reserve(length);
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  if (length < 2 * kHuge) return;
+  const auto begin = (reinterpret_cast<uintptr_t>(body.data()) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(body.data()) + length) & ~(kHuge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 // One header line of the answer. A final answer announcing a body past the limit is refused before
 // any of it is read; otherwise the announced length is reserved up front.
@@ -52,21 +68,11 @@ size_t takeHeaderLine(Exchange& ex, std::string_view line) {
         ex.tooLarge = true;
         return 0;
       }
-      ex.response.body.reserve(length);
+      if (!ex.request.onBody) reserveBody(ex.response.body, length);
     }
     ex.response.headers.emplace_back(std::move(name), std::move(value));
   }
   return line.size();
-}
-
-// A piece of the body, already decompressed by libcurl: the count is what the answer expands to.
-size_t takeBody(Exchange& ex, std::string_view piece) {
-  if (piece.size() > ex.request.maxBodyBytes - ex.response.body.size()) {
-    ex.tooLarge = true;
-    return 0;
-  }
-  ex.response.body.append(piece);
-  return piece.size();
 }
 
 // Runs a callback's work. No exception may cross libcurl's C frames, so running out of memory is
@@ -79,6 +85,43 @@ T guarded(Exchange& ex, T stop, Work work) {
     ex.outOfMemory = true;
     return stop;
   }
+}
+
+bool isRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// A piece of the body, already decompressed by libcurl: the count is what the answer expands to.
+// The final answer goes to the request's sink when it has one; a redirect's body is only kept.
+size_t takeBody(Exchange& ex, std::string_view piece) {
+  if (piece.size() > ex.request.maxBodyBytes - ex.received) {
+    ex.tooLarge = true;
+    return 0;
+  }
+  ex.received += piece.size();
+  if (!ex.toSink) {
+    const bool redirect = isRedirect(ex.response.status) && !ex.response.header("Location").empty();
+    ex.toSink = ex.request.onBody && !redirect;
+  }
+  if (*ex.toSink) return ex.request.onBody(piece) ? piece.size() : 0;
+  ex.response.body.append(piece);
+  return piece.size();
+}
+
+size_t onSourceRead(char* buffer, size_t size, size_t count, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  return guarded(*ex, size_t{CURL_READFUNC_ABORT}, [&] {
+    auto n = ex->request.bodySource->read(buffer, size * count);
+    return n ? *n : size_t{CURL_READFUNC_ABORT};
+  });
+}
+
+int onSourceSeek(void* user, curl_off_t offset, int origin) {
+  auto* ex = static_cast<Exchange*>(user);
+  if (origin != SEEK_SET) return CURL_SEEKFUNC_CANTSEEK;
+  return guarded(*ex, int{CURL_SEEKFUNC_FAIL}, [&] {
+    return ex->request.bodySource->seek(offset) ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+  });
 }
 
 // The header and body callbacks end the transfer by answering any count but the one they were given.
@@ -138,10 +181,6 @@ std::string methodOp(std::string_view method) {
   std::string op = text::toLower(method);
   if (!op.empty()) op[0] = static_cast<char>(op[0] - 'a' + 'A');
   return op;
-}
-
-bool isRedirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 using CurlHandle = std::unique_ptr<CURL, decltype(&curl::easyCleanup)>;
@@ -231,9 +270,18 @@ std::expected<Response, Failure> sendHop(const Request& request, const Hop& hop,
   }
   if (hop.method == "POST") {
     curl::setLong(h, CURLOPT_POST, 1L);
-    std::string_view body = hop.withBody ? request.body : std::string_view();
-    curl::setText(h, CURLOPT_POSTFIELDS, body.data() ? body.data() : "");
-    curl::setOffset(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    if (hop.withBody && request.bodySource) {
+      if (!request.bodySource->seek(0)) return failure(FailureKind::Send, "cannot send the body again");
+      curl::setCallback(h, CURLOPT_READFUNCTION, onSourceRead);
+      curl::setPointer(h, CURLOPT_READDATA, &ex);
+      curl::setCallback(h, CURLOPT_SEEKFUNCTION, onSourceSeek);
+      curl::setPointer(h, CURLOPT_SEEKDATA, &ex);
+      curl::setOffset(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.bodySource->size));
+    } else {
+      std::string_view body = hop.withBody ? request.body : std::string_view();
+      curl::setText(h, CURLOPT_POSTFIELDS, body.data() ? body.data() : "");
+      curl::setOffset(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    }
   } else {
     curl::setLong(h, CURLOPT_HTTPGET, 1L);
   }

@@ -23,6 +23,17 @@ inline constexpr size_t kMaxAnswerBytes = size_t{1} << 30;
 // Header names and values, in the order they were set or received.
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// A request body produced while it is sent, so a large one is never held whole.
+struct BodySource {
+  int64_t size = 0;  // announced as Content-Length; the reads must add up to it
+  // Fills up to `capacity` bytes of `buffer` from the current offset; returns the count (0 only at
+  // the end), or nullopt to abort the transfer (the source keeps its own reason).
+  std::function<std::optional<size_t>(char* buffer, size_t capacity)> read;
+  // Moves the current offset to `offset`, for a body sent again (a 307/308 redirect, a retried
+  // connection); false when it cannot.
+  std::function<bool(int64_t offset)> seek;
+};
+
 // One request to send.
 struct Request {
   std::string method;  // "GET" or "POST"
@@ -30,11 +41,15 @@ struct Request {
   Headers headers;  // sent with canonical capitalisation
   // Dropped on a redirect to another scheme, host or port than `url`'s.
   std::optional<std::pair<std::string, std::string>> credential;
-  std::string_view body;                  // not copied; must outlive the call
-  std::chrono::seconds timeout{300};      // overall, redirects and body included
-  size_t maxBodyBytes = kMaxAnswerBytes;  // a longer answer body, once decompressed, is refused
+  std::string_view body;                   // not copied; must outlive the call
+  const BodySource* bodySource = nullptr;  // when set, sent instead of `body`; must outlive the call
+  std::chrono::seconds timeout{300};       // overall, redirects and body included
+  size_t maxBodyBytes = kMaxAnswerBytes;   // a longer answer body, once decompressed, is refused
   // Called now and then while the body goes out, with bytes sent and bytes in all.
   std::function<void(int64_t sent, int64_t total)> onUploadProgress;
+  // When set, receives the final answer's body piece by piece instead of `Response::body` (which
+  // stays empty); answering false stops the transfer, which then fails as Read.
+  std::function<bool(std::string_view piece)> onBody;
 };
 
 // The final answer, after any redirects.

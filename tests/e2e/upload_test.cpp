@@ -212,6 +212,21 @@ TEST_F(UploadE2E, FileUnreadableWhenSentStopsBeforeSending) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+TEST_F(UploadE2E, RedirectReplaysTheWholeBody) {
+  const std::string content(3 << 20, 'r');
+  local.write("big/blob.bin", content);
+  RawServer target(R"({"total":1})");
+  server.on("POST", "/api/v1/tools/upload/batch",
+            Reply{307, "", "text/plain", {{"Location", target.url() + "/moved"}}});
+  RunResult r = runVx({"upload", (local.path() / "big").string(), "--yes"});
+  EXPECT_EQ(r.status, 0) << r;
+  ASSERT_EQ(target.requests().size(), 1u);
+  const std::vector<Part> parts = parseMultipart(target.requests()[0]);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(parts[2].filename, "blob.bin");
+  EXPECT_TRUE(parts[2].body == content);
+}
+
 // Runs vx with all three standard streams on a new pseudo-terminal and gives what it printed.
 std::string runOnTerminal(const fs::path& home, const std::map<std::string, std::string>& env,
                           const std::vector<std::string>& args) {
@@ -259,7 +274,7 @@ TEST_F(UploadE2E, ShowsTransferProgressOnlyOnATerminal) {
   std::string wantEnding;
   for (char ch : ending) wantEnding += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
   EXPECT_EQ(shown.rfind("\rSending ", 0), 0u) << shown;
-  EXPECT_NE(shown.find("100% (12.0 MB of 12.0 MB)"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\rSent 12.0 MB; waiting for the service...\x1b[K\r"), std::string::npos) << shown;
   ASSERT_GE(shown.size(), wantEnding.size() + 4);
   EXPECT_EQ(shown.substr(shown.size() - wantEnding.size() - 4), "\r\x1b[K" + wantEnding);
 

@@ -1,5 +1,5 @@
-// Tests of the transfer indicator. Each step is at least a percent apart from the last drawn
-// one or the last step, so the 100 ms pacing never decides what is drawn here.
+// Tests of the transfer indicator. The clock moves one second per step, so the 100 ms pacing never
+// decides what is drawn here and the rate is the bytes sent over the seconds since the first step.
 #include "render/progress.h"
 
 #include <string>
@@ -30,10 +30,17 @@ TEST(TransferProgress, DrawsLargeBodiesOnlyAndErasesWhatItDrew) {
   };
   const Case cases[] = {
       {"SmallBodyDrawsNothing", false, {{0, 8 * kMiB}, {8 * kMiB, 8 * kMiB}, kErase}, ""},
-      {"FirstAndLastStep",
+      {"RateTimeLeftThenWaiting",
        false,
-       {{0, kBig}, {kBig, kBig}, kErase},
-       "\rSending   0% (0 B of 10.0 MB)\x1b[K\r\rSending 100% (10.0 MB of 10.0 MB)\x1b[K\r" + erase},
+       {{0, kBig}, {kBig / 4, kBig}, {kBig, kBig}, {kBig, kBig}, kErase},
+       "\rSending   0% (0 B of 10.0 MB)\x1b[K\r\rSending  25% (2.5 MB of 10.0 MB, 2.5 MB/s, 3s left)\x1b[K\r"
+       "\rSent 10.0 MB; waiting for the service...\x1b[K\r" +
+           erase},
+      {"LongTimeLeft",
+       false,
+       {{0, 100 * kBig}, {kBig, 100 * kBig}},
+       "\rSending   0% (0 B of 1000.0 MB)\x1b[K\r"
+       "\rSending   1% (10.0 MB of 1000.0 MB, 10.0 MB/s, 1m39s left)\x1b[K\r"},
       {"SamePercentNotRedrawn",
        false,
        {{0, kBig}, {kBig / 1000, kBig}},
@@ -49,7 +56,8 @@ TEST(TransferProgress, DrawsLargeBodiesOnlyAndErasesWhatItDrew) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StringWriter w;
-    TransferProgress progress(w, c.eraseWhenSent);
+    TransferProgress::Clock::time_point clock{std::chrono::hours(1)};
+    TransferProgress progress(w, c.eraseWhenSent, [&clock] { return clock += std::chrono::seconds(1); });
     for (const Step& s : c.steps) {
       if (s.total == 0) {
         progress.erase();
