@@ -33,7 +33,8 @@ bool entryMatches(std::string entry, const UrlParts& url) {
       entry.resize(colon);
     }
   } else if (size_t close = entry.find(']'); close != std::string::npos) {
-    if (close + 1 < entry.size() && entry[close + 1] == ':' && entry.substr(close + 2) != url.port) return false;
+    if (close + 1 < entry.size() && entry[close + 1] == ':' && entry.substr(close + 2) != url.port)
+      return false;
     entry = entry.substr(1, close - 1);
   }
   if (entry.front() == '.') entry.erase(0, 1);

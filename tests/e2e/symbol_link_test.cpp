@@ -177,7 +177,8 @@ TEST_F(SymbolLinkE2E, RefusesATargetOverThePathLimit) {
   for (int i = 1; i < 30000; ++i) target += "/d";
   RunResult r = link(target, RunOptions{.cwd = home});
   EXPECT_EQ(r.status, 3) << r.status;
-  EXPECT_TRUE(r.err.starts_with("Error: create target directory: mkdir " + target + ": File name too long\nUsage:\n"))
+  EXPECT_TRUE(
+      r.err.starts_with("Error: create target directory: mkdir " + target + ": File name too long\nUsage:\n"))
       << r.err.substr(0, 200);
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(fs::exists(home / "d"));

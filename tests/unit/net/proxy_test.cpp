@@ -18,22 +18,38 @@ TEST(ProxyFor, FollowsSchemeAndExemptions) {
   const Case cases[] = {
       {"HttpsUpper", {{"HTTPS_PROXY", "http://p:1"}}, "https://svc.example/x", "http://p:1"},
       {"HttpsLower", {{"https_proxy", "http://p:2"}}, "https://svc.example/x", "http://p:2"},
-      {"UpperWins", {{"HTTP_PROXY", "http://u"}, {"http_proxy", "http://l"}}, "http://svc.example", "http://u"},
+      {"UpperWins",
+       {{"HTTP_PROXY", "http://u"}, {"http_proxy", "http://l"}},
+       "http://svc.example",
+       "http://u"},
       {"SchemeMatters", {{"HTTP_PROXY", "http://p"}}, "https://svc.example", ""},
       {"LoopbackNeverProxied", {{"HTTP_PROXY", "http://p"}}, "http://127.0.0.1:8080/x", ""},
       {"LocalhostNeverProxied", {{"HTTP_PROXY", "http://p"}}, "http://localhost/x", ""},
       {"NoProxyDomain", {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "example"}}, "https://a.example", ""},
       {"NoProxyDotDomain", {{"HTTPS_PROXY", "http://p"}, {"no_proxy", ".example"}}, "https://a.example", ""},
-      {"NoProxyOtherHost", {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "other.example"}}, "https://a.example", "http://p"},
-      {"NoProxySuffixNotSubstring", {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "ample"}}, "https://a.example", "http://p"},
+      {"NoProxyOtherHost",
+       {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "other.example"}},
+       "https://a.example",
+       "http://p"},
+      {"NoProxySuffixNotSubstring",
+       {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "ample"}},
+       "https://a.example",
+       "http://p"},
       {"NoProxyStar", {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "*"}}, "https://a.example", ""},
-      {"NoProxyPort", {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "a.example:8443"}}, "https://a.example", "http://p"},
-      {"NoProxyPortMatch", {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "x, a.example:443"}}, "https://a.example", ""},
+      {"NoProxyPort",
+       {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "a.example:8443"}},
+       "https://a.example",
+       "http://p"},
+      {"NoProxyPortMatch",
+       {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "x, a.example:443"}},
+       "https://a.example",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::ScopedEnv env{{"HTTPS_PROXY", std::nullopt}, {"https_proxy", std::nullopt}, {"HTTP_PROXY", std::nullopt},
-                        {"http_proxy", std::nullopt},  {"NO_PROXY", std::nullopt},    {"no_proxy", std::nullopt}};
+    test::ScopedEnv env{{"HTTPS_PROXY", std::nullopt}, {"https_proxy", std::nullopt},
+                        {"HTTP_PROXY", std::nullopt},  {"http_proxy", std::nullopt},
+                        {"NO_PROXY", std::nullopt},    {"no_proxy", std::nullopt}};
     for (const auto& [k, v] : c.vars) env.set(k, v);
     EXPECT_EQ(proxyFor(c.url), c.want);
   }
