@@ -57,7 +57,7 @@ cat /etc/ssl/certs/ca-certificates.crt "$work/ca.pem" > "$work/certs/ca-certific
 echo "trust store copy: $(ls "$work/certs" | grep -c '\.0$') hashed certificates," \
   "$(grep -c 'BEGIN CERTIFICATE' "$work/certs/ca-certificates.crt") in the bundle"
 
-python3 "$here/serve_tls.py" "$work/server.pem" "$work/server.key" "$work/answer" > "$work/tls.port" &
+python3 "$here/../serve_body.py" "$work/answer" "$work/server.pem" "$work/server.key" > "$work/tls.port" &
 servers+=($!)
 until [ -s "$work/tls.port" ]; do sleep 0.1; done
 https_url=https://127.0.0.1:$(cat "$work/tls.port")

@@ -23,7 +23,7 @@ PY
 
 # Starts a server answering with body file $1; sets $port.
 serve() {
-  python3 "$here/serve.py" "$1" > "$work/port" &
+  python3 "$here/../serve_body.py" "$1" > "$work/port" &
   servers+=($!)
   until [ -s "$work/port" ]; do sleep 0.1; done
   port=$(cat "$work/port")

@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
-"""Answers every POST with one prepared body file, for the read-raw memory benchmark."""
+"""Answers every POST with one prepared body file, over HTTPS when given a certificate and key.
+
+Usage: serve_body.py BODY [CERT KEY]; prints the port it listens on (127.0.0.1).
+"""
 import http.server
+import ssl
 import sys
 
 BODY = open(sys.argv[1], "rb").read()
@@ -19,6 +23,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+if len(sys.argv) == 4:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[2], sys.argv[3])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 print(server.server_address[1], flush=True)
 server.serve_forever()
