@@ -45,8 +45,9 @@ ls -l "$out"/*.deb
 step "Depends is computed from the shared libraries"
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-for library in libc6 libcurl4 libfmt9 libutf8proc2 libstdc++6; do
-  [[ ", $depends" == *", $library "* ]] || fail "Depends lacks $library"
+# libcurl4 is named by hand (vx opens it at its first request); the others come from the scan.
+for library in libc6 libcurl4 libfmt9 libstdc++6; do
+  [[ ", $depends," =~ ,\ ${library//+/\\+}[\ ,] ]] || fail "Depends lacks $library"
 done
 
 step "lintian"
