@@ -10,7 +10,16 @@
 
 #include <fmt/format.h>
 // Strings are scanned and unescaped 16 bytes at a time: a large file's text is most of a body.
-#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+// The scan reads whole aligned blocks, past a string's end but never past a page: harmless, but
+// AddressSanitizer reports it, so sanitized builds scan byte by byte.
+#if defined(__SANITIZE_ADDRESS__)
+#define VX_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2) && !defined(VX_ADDRESS_SANITIZER)
 #define RAPIDJSON_SSE2
 #endif
 #include <rapidjson/document.h>
