@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,10 +80,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream(paths.back(), std::ios::binary | std::ios::trunc) << contents.back();
   }
 
-  auto body = vx::client::buildMultipart(fields, paths, names);
-  if (!body) fault();
-  const std::string& bytes = body->bytes;
-  const std::string delimiter = "--" + body->boundary + "\r\n";
+  const std::string boundary = "fuzz-boundary-0123456789";
+  auto stream = vx::client::MultipartStream::plan(fields, paths, names, boundary);
+  if (!stream) fault();
+  std::string bytes;
+  char chunk[4096];
+  for (;;) {
+    const std::optional<size_t> n = (*stream)->read(chunk, sizeof chunk);
+    if (!n) fault();
+    if (*n == 0) break;
+    bytes.append(chunk, *n);
+  }
+  if (bytes.size() != static_cast<size_t>((*stream)->size())) fault();
+  const std::string delimiter = "--" + boundary + "\r\n";
   size_t pos = 0;
   for (const auto& [name, value] : fields) {
     expect(bytes, pos, delimiter + "Content-Disposition: form-data; name=\"");
@@ -94,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (quotedName(bytes, pos) != escapedName(names[i])) fault();
     expect(bytes, pos, "\r\nContent-Type: application/octet-stream\r\n\r\n" + contents[i] + "\r\n");
   }
-  expect(bytes, pos, "--" + body->boundary + "--\r\n");
+  expect(bytes, pos, "--" + boundary + "--\r\n");
   if (pos != bytes.size()) fault();
   return 0;
 }
