@@ -93,7 +93,7 @@ Result<Answer> Client::Get(const std::string& path) {
 Result<Answer> Client::Upload(const std::string& path, const std::map<std::string, std::string>& fields,
                               const std::vector<std::string>& filePaths,
                               const std::vector<std::string>& fileNames,
-                              std::function<void(int64_t, int64_t)> onProgress) {
+                              std::function<bool(int64_t, int64_t)> onProgress) {
   auto stream = MultipartStream::plan(fields, filePaths, fileNames, randomBoundary());
   if (!stream) return std::unexpected(stream.error());
   const net::BodySource source = (*stream)->source();
@@ -126,6 +126,7 @@ Result<Answer> Client::answerOf(std::expected<net::Response, net::Failure> respo
     const net::Failure& failure = response.error();
     if (failure.kind == net::FailureKind::Read)
       return std::unexpected(wrapError("read body", {failure.message}));
+    if (failure.kind == net::FailureKind::Stopped) return fail("upload stopped");
     io_.err.write(fmt::format("error [NETWORK]: {}\n", failure.message));
     exitProcess(2);
   }

@@ -63,10 +63,11 @@ class Client {
   // named by the same index of `fileNames`; the body is read from the files while it is sent. Fails
   // as Get does, with "open file <path>: <cause>" before anything is sent, or, when a file cannot be
   // read or has changed size mid-way, with "open file <path>: <cause>" or "copy file <path>: <cause>".
-  // `onProgress`, when given, is called while the body is sent (bytes sent, bytes in all).
+  // `onProgress`, when given, is called while the body is sent and the answer awaited (bytes sent,
+  // bytes in all); answering false stops the upload, which then fails with "upload stopped".
   Result<Answer> Upload(const std::string& path, const std::map<std::string, std::string>& fields,
                         const std::vector<std::string>& filePaths, const std::vector<std::string>& fileNames,
-                        std::function<void(int64_t, int64_t)> onProgress = {});
+                        std::function<bool(int64_t, int64_t)> onProgress = {});
 
  private:
   // Sends `request` with the authentication headers and decodes the answer.

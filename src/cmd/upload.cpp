@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "base/exit.h"
+#include "base/interrupt.h"
 #include "cmd/shell.h"
 #include "cmd/tool_call.h"
 #include "localfs/collect.h"
@@ -60,6 +61,43 @@ std::map<std::string, std::string> formFields(const std::vector<localfs::File>& 
   return fields;
 }
 
+// What an interrupted upload leaves behind depends on whether the service got the whole body.
+std::string interruptedMessage(int64_t sent, int64_t total) {
+  if (total > 0 && sent == total) {
+    return "interrupted after the whole body was sent; the service may have stored the files: run the "
+           "same upload again to see what is there";
+  }
+  return fmt::format("interrupted after sending {} of {}; the upload did not complete",
+                     render::formatSize(sent), render::formatSize(total));
+}
+
+// Sends the form with the progress line on a terminal. Ctrl-C or SIGTERM meanwhile stops the
+// transfer and ends the process with the signal's status; once an answer has come, it is too
+// late to stop anything and the answer is reported as usual.
+Result<client::Answer> send(const ToolCall& call, bool jsonOutput,
+                            const std::map<std::string, std::string>& fields,
+                            const std::vector<std::string>& localPaths,
+                            const std::vector<std::string>& fileNames) {
+  Streams& io = call.io;
+  render::TransferProgress progress(io.err, jsonOutput);
+  InterruptCatcher interrupt;
+  int64_t sent = 0, total = 0;
+  auto onProgress = [&](int64_t nowSent, int64_t nowTotal) {
+    sent = nowSent;
+    total = nowTotal;
+    if (io.errIsTerminal) progress.update(sent, total);
+    return interrupt.caught() == 0;
+  };
+  auto answer = call.client.Upload(apiPath("tools/upload/batch"), fields, localPaths, fileNames, onProgress);
+  // A passed-through answer is already printed, and the line went once the body was out.
+  if (!jsonOutput || !answer) progress.erase();
+  if (!answer && interrupt.caught()) {
+    io.err.write(fmt::format("error [UPLOAD]: {}\n", interruptedMessage(sent, total)));
+    exitProcess(statusForSignal(interrupt.caught()));
+  }
+  return answer;
+}
+
 // `jsonOutput`: the answer passes through unrendered (--json).
 Status runUpload(const UploadOptions& opts, const ToolCall& call, bool jsonOutput,
                  const std::vector<std::string>& localArgs) {
@@ -88,15 +126,7 @@ Status runUpload(const UploadOptions& opts, const ToolCall& call, bool jsonOutpu
     fileNames.push_back(f.LocalPath.substr(f.LocalPath.rfind('/') + 1));
   }
 
-  render::TransferProgress progress(io.err, jsonOutput);
-  std::function<void(int64_t, int64_t)> onProgress;
-  if (io.errIsTerminal)
-    onProgress = [&progress](int64_t sent, int64_t total) { progress.update(sent, total); };
-  auto answer =
-      call.client.Upload(apiPath("tools/upload/batch"), formFields(files, spaceRoot, opts.overwrite),
-                         localPaths, fileNames, onProgress);
-  // A passed-through answer is already printed, and the line went once the body was out.
-  if (!jsonOutput || !answer) progress.erase();
+  auto answer = send(call, jsonOutput, formFields(files, spaceRoot, opts.overwrite), localPaths, fileNames);
   if (!answer) failUpload(io, answer.error().message);
   if (!answer->hasResult()) return {};
 

@@ -32,6 +32,7 @@ struct Exchange {
   // Whether this answer's body goes to the request's sink; decided at its first byte.
   std::optional<bool> toSink;
   bool tooLarge = false;     // the body passed the request's limit: the transfer was stopped
+  bool stopped = false;      // the caller's progress callback asked to stop
   bool outOfMemory = false;  // an allocation failed in a callback, where it cannot be thrown
 };
 
@@ -148,8 +149,8 @@ std::string describeSize(size_t bytes) {
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t total, curl_off_t sent) {
   auto* ex = static_cast<Exchange*>(user);
   return guarded(*ex, 1, [&] {
-    ex->request.onUploadProgress(static_cast<int64_t>(sent), static_cast<int64_t>(total));
-    return 0;
+    ex->stopped = !ex->request.onUploadProgress(static_cast<int64_t>(sent), static_cast<int64_t>(total));
+    return ex->stopped ? 1 : 0;
   });
 }
 
@@ -213,8 +214,8 @@ std::expected<Response, Failure> sendHop(const Request& request, const Hop& hop,
   Exchange ex(request);
   // A broken-off answer is reported as its cause alone.
   auto failure = [&](FailureKind kind, std::string detail) {
-    return std::unexpected(kind == FailureKind::Read ? Failure{kind, std::move(detail)}
-                                                     : hopFailure(kind, hop, detail));
+    const bool causeAlone = kind == FailureKind::Read || kind == FailureKind::Stopped;
+    return std::unexpected(causeAlone ? Failure{kind, std::move(detail)} : hopFailure(kind, hop, detail));
   };
   auto parts = parseUrl(hop.url);
   if (!parts) return failure(FailureKind::Build, "invalid URL");
@@ -293,6 +294,7 @@ std::expected<Response, Failure> sendHop(const Request& request, const Hop& hop,
     return failure(FailureKind::Send,
                    fmt::format("answer larger than the {} limit", describeSize(request.maxBodyBytes)));
   }
+  if (ex.stopped) return failure(FailureKind::Stopped, "stopped by the caller");
   if (rc != CURLE_OK) {
     long osErrno = 0;
     curl::getLong(h, CURLINFO_OS_ERRNO, &osErrno);

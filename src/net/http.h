@@ -45,8 +45,10 @@ struct Request {
   const BodySource* bodySource = nullptr;  // when set, sent instead of `body`; must outlive the call
   std::chrono::seconds timeout{300};       // overall, redirects and body included
   size_t maxBodyBytes = kMaxAnswerBytes;   // a longer answer body, once decompressed, is refused
-  // Called now and then while the body goes out, with bytes sent and bytes in all.
-  std::function<void(int64_t sent, int64_t total)> onUploadProgress;
+  // Called now and then while the body goes out and the answer is awaited (at least once a
+  // second), with bytes sent and bytes in all; answering false stops the transfer, which then
+  // fails as Stopped.
+  std::function<bool(int64_t sent, int64_t total)> onUploadProgress;
   // When set, receives the final answer's body piece by piece instead of `Response::body` (which
   // stays empty); answering false stops the transfer, which then fails as Read.
   std::function<bool(std::string_view piece)> onBody;
@@ -65,16 +67,17 @@ struct Response {
 // How far an exchange got before it failed: callers report a failure to connect differently from
 // an answer that broke off.
 enum class FailureKind {
-  Build,  // the request could not be built (malformed URL)
-  Send,   // no answer: connection, TLS, name resolution, time-out before the answer; or an
-          // answer refused for passing the body limit
-  Read,   // the answer began but its body could not be read whole
+  Build,    // the request could not be built (malformed URL)
+  Send,     // no answer: connection, TLS, name resolution, time-out before the answer; or an
+            // answer refused for passing the body limit
+  Read,     // the answer began but its body could not be read whole
+  Stopped,  // onUploadProgress asked to stop
 };
 
 // Why no whole answer came.
 struct Failure {
   FailureKind kind;
-  // Build and Send: `Post "URL": <libcurl's detail>`; Read: the cause alone.
+  // Build and Send: `Post "URL": <libcurl's detail>`; Read and Stopped: the cause alone.
   std::string message;
 };
 

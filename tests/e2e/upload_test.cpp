@@ -1,4 +1,6 @@
 // `upload` end to end: the plan's preview, the multipart request and the summary.
+#include <condition_variable>
+#include <csignal>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -288,6 +290,139 @@ TEST_F(UploadE2E, ShowsTransferProgressOnlyOnATerminal) {
   ASSERT_GE(raw.size(), tail.size());
   EXPECT_EQ(raw.substr(raw.size() - tail.size()), tail) << raw;
   EXPECT_EQ(server.requests().size(), 4u);
+}
+
+// A service that takes the head of one request and the first `bodyBytes` of its body, then
+// neither reads on nor answers: the client hangs there until it is interrupted.
+class StallingServer {
+ public:
+  explicit StallingServer(size_t bodyBytes) : bodyBytes_(bodyBytes) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(listener_, 1) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      throw std::runtime_error("cannot listen on loopback");
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~StallingServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    if (client_ >= 0) ::shutdown(client_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+    if (client_ >= 0) ::close(client_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // Waits until the bytes it takes have arrived; false after 30 s.
+  bool waitUntilTaken() {
+    std::unique_lock lock(mutex_);
+    return taken_cv_.wait_for(lock, std::chrono::seconds(30), [this] { return taken_; });
+  }
+
+ private:
+  void serve() {
+    client_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client_ < 0) return;
+    std::string head;
+    char buffer[65536];
+    size_t headEnd = std::string::npos, body = 0, length = 0;
+    for (ssize_t n; (n = ::read(client_, buffer, sizeof buffer)) > 0;) {
+      if (headEnd == std::string::npos) {
+        head.append(buffer, static_cast<size_t>(n));
+        if ((headEnd = head.find("\r\n\r\n")) == std::string::npos) continue;
+        const std::string lower = text::toLower(head.substr(0, headEnd));
+        const size_t at = lower.find("content-length:");
+        length = at == std::string::npos ? 0 : std::stoul(lower.substr(at + 15));
+        body = head.size() - headEnd - 4;
+      } else {
+        body += static_cast<size_t>(n);
+      }
+      if (body >= std::min(bodyBytes_, length)) break;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      taken_ = true;
+    }
+    taken_cv_.notify_all();
+  }
+
+  size_t bodyBytes_;
+  int listener_ = -1, client_ = -1, port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable taken_cv_;
+  bool taken_ = false;
+};
+
+// Starts vx in the background with standard error on a pipe; `interrupt` signals it and gives
+// its exit status and what it printed there.
+struct BackgroundVx {
+  pid_t pid = -1;
+  int err = -1;
+
+  BackgroundVx(const fs::path& home, const std::map<std::string, std::string>& env,
+               const std::vector<std::string>& args) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    pid = ::fork();
+    if (pid == 0) {
+      ::dup2(fds[1], 2);
+      std::vector<std::string> envStrings = {"PATH=/usr/bin:/bin", "HOME=" + home.string(),
+                                             "USERPROFILE=" + home.string()};
+      for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+      std::vector<char*> argv{const_cast<char*>(VX_BINARY)};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      std::vector<char*> envp;
+      for (auto& e : envStrings) envp.push_back(e.data());
+      envp.push_back(nullptr);
+      ::execve(VX_BINARY, argv.data(), envp.data());
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    err = fds[0];
+  }
+
+  std::pair<int, std::string> interrupt(int signal) {
+    ::kill(pid, signal);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(err, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<size_t>(n));
+    ::close(err);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), text};
+  }
+};
+
+TEST_F(UploadE2E, InterruptSaysWhetherTheServiceGotTheWholeBody) {
+  // More than the loopback connection's buffers hold, so the transfer is still under way.
+  local.write("big/blob.bin", std::string(48 << 20, 'z'));
+  const std::string big = (local.path() / "big").string();
+  auto env = contextEnv();
+
+  StallingServer stalled(1 << 20);
+  env["VX_BASE_URL"] = stalled.url();
+  BackgroundVx during(home.path(), env, {"upload", big, "--yes"});
+  ASSERT_TRUE(stalled.waitUntilTaken());
+  auto [status, err] = during.interrupt(SIGINT);
+  EXPECT_EQ(status, 130) << err;
+  EXPECT_EQ(err.rfind("error [UPLOAD]: interrupted after sending ", 0), 0u) << err;
+  EXPECT_TRUE(err.ends_with(" of 48.0 MB; the upload did not complete\n")) << err;
+
+  StallingServer silent(SIZE_MAX);
+  env["VX_BASE_URL"] = silent.url();
+  BackgroundVx after(home.path(), env, {"upload", big, "--yes"});
+  ASSERT_TRUE(silent.waitUntilTaken());
+  std::tie(status, err) = after.interrupt(SIGTERM);
+  EXPECT_EQ(status, 143) << err;
+  EXPECT_EQ(err,
+            "error [UPLOAD]: interrupted after the whole body was sent; the service may have stored the "
+            "files: run the same upload again to see what is there\n");
 }
 
 }  // namespace
