@@ -1,15 +1,48 @@
 // Answer bodies: any bytes decode to a value or to an error, never to a fault; a decoded value
-// written back as JSON decodes to the same value.
+// written back as JSON decodes to the same value. Read as it arrives, in pieces, a body whose
+// content is streamed says the same as the body decoded whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "client/answer_stream.h"
 #include "client/decode.h"
 
+namespace {
+
+void checkStreamed(const std::string& body, const vx::Result<nlohmann::json>& whole) {
+  vx::StringWriter out;
+  vx::client::StreamedText content{"content", &out, [](const nlohmann::json& before) {
+                                     return before.value("success", nlohmann::json()) == true;
+                                   }};
+  vx::client::AnswerStream stream(content);
+  const size_t step = body.size() % 13 + 1;
+  for (size_t at = 0; at < body.size(); at += step) {
+    if (!stream.feed(std::string_view(body).substr(at, step))) break;
+  }
+  if (!content.written) return;
+  // A malformed streamed text is malformed in the whole body too.
+  if (stream.error()) {
+    if (whole) std::abort();
+    return;
+  }
+  // The rest differs from the body only by the streamed text, which was well-formed.
+  auto rest = vx::client::decodeInPlace(stream.rest());
+  if (rest.has_value() != whole.has_value()) std::abort();
+  // A repeated "content" member makes the whole body's value the last one.
+  if (rest && rest->value("content", nlohmann::json()) == "" &&
+      nlohmann::json(out.text()) != whole->value("content", nlohmann::json()))
+    std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string raw(reinterpret_cast<const char*>(data), size);
+  const std::string body(reinterpret_cast<const char*>(data), size);
+  std::string raw = body;
   auto value = vx::client::decodeInPlace(raw);
+  checkStreamed(body, value);
   if (!value) return 0;
   // Not compared with the first value: the decoder does not ask for full precision, so a number
   // with a fraction may come back one unit off in the last place.

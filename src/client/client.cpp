@@ -79,11 +79,13 @@ void Client::requestRefresh() const {
 }
 
 Result<Answer> Client::Post(const std::string& path, const nlohmann::json& payload,
-                            std::chrono::seconds remoteTimeout) {
+                            std::chrono::seconds remoteTimeout, StreamedText* streamed) {
   auto body = encode(payload);
   if (!body) return std::unexpected(wrapError("marshal error", body.error()));
-  return roundTrip(makeRequest("POST", config_.BaseURL + path, "application/json", *body,
-                               requestTimeoutFor(remoteTimeout)));
+  net::Request request = makeRequest("POST", config_.BaseURL + path, "application/json", *body,
+                                     requestTimeoutFor(remoteTimeout));
+  if (streamed && !config_.JSON) return roundTripStreaming(std::move(request), *streamed);
+  return roundTrip(std::move(request));
 }
 
 Result<Answer> Client::Get(const std::string& path) {
@@ -109,6 +111,15 @@ Result<Answer> Client::Upload(const std::string& path, const std::map<std::strin
 
 Result<Answer> Client::roundTrip(net::Request request) { return answerOf(exchange(std::move(request))); }
 
+Result<Answer> Client::roundTripStreaming(net::Request request, StreamedText& streamed) {
+  AnswerStream stream(streamed);
+  request.onBody = [&stream](std::string_view piece) { return stream.feed(piece); };
+  request.onBodyLength = [&stream](size_t length) { stream.reserve(length); };
+  auto response = exchange(std::move(request));
+  if (stream.error()) return std::unexpected(wrapError("decode response", *stream.error()));
+  return answerOf(std::move(response), &stream.rest());
+}
+
 std::expected<net::Response, net::Failure> Client::exchange(net::Request request) {
   setAuthHeaders(request);
   // Passed through, the answer is written as it arrives and never held.
@@ -121,7 +132,7 @@ std::expected<net::Response, net::Failure> Client::exchange(net::Request request
   return net::send(request);
 }
 
-Result<Answer> Client::answerOf(std::expected<net::Response, net::Failure> response) {
+Result<Answer> Client::answerOf(std::expected<net::Response, net::Failure> response, std::string* body) {
   if (!response) {
     const net::Failure& failure = response.error();
     if (failure.kind == net::FailureKind::Read)
@@ -130,14 +141,14 @@ Result<Answer> Client::answerOf(std::expected<net::Response, net::Failure> respo
     io_.err.write(fmt::format("error [NETWORK]: {}\n", failure.message));
     exitProcess(2);
   }
-  return decodeResponse(*response);
+  return decodeResponse(*response, body ? *body : response->body);
 }
 
-Result<Answer> Client::decodeResponse(net::Response& response) {
+Result<Answer> Client::decodeResponse(const net::Response& response, std::string& body) {
   if (response.header("X-VX-CLI-Refresh") == "1") requestRefresh();
   // Passed through, the body is already written.
   if (config_.JSON) return Answer{Answer::Kind::PassedThrough, {}};
-  auto answer = decodeAnswer(response.body);
+  auto answer = decodeAnswer(body);
   if (!answer) return std::unexpected(wrapError("decode response", answer.error()));
   // Only an answer the client could read is taken as the service's word.
   if (response.status == 426) requestRefresh();

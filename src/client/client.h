@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "base/writer.h"
+#include "client/answer_stream.h"
 #include "net/http.h"
 
 namespace vx::client {
@@ -52,11 +53,12 @@ class Client {
       : config_(std::move(config)), io_(io), onRefreshRequested_(std::move(onRefreshRequested)) {}
 
   // POSTs `payload` as JSON, waiting as long as requestTimeoutFor(`remoteTimeout`): a payload
-  // that lets the service run for a while says how long. A request that cannot be built or sent
-  // ends the process with status 2 after "error [NETWORK]: <cause>". Errors: "marshal error:
+  // that lets the service run for a while says how long. `streamed`, when given and the answer is
+  // not passed through, names a text member that may go to its writer as it arrives. A request that cannot be
+  // built or sent ends the process with status 2 after "error [NETWORK]: <cause>". Errors: "marshal error:
   // <cause>" (nothing is sent), "read body: <cause>", "decode response: <cause>".
   Result<Answer> Post(const std::string& path, const nlohmann::json& payload,
-                      std::chrono::seconds remoteTimeout = {});
+                      std::chrono::seconds remoteTimeout = {}, StreamedText* streamed = nullptr);
   // GETs `path`; ends the process and fails as Post does, short of the marshal error.
   Result<Answer> Get(const std::string& path);
   // Sends `fields` and the files as one multipart form, the file at each index of `filePaths`
@@ -72,12 +74,15 @@ class Client {
  private:
   // Sends `request` with the authentication headers and decodes the answer.
   Result<Answer> roundTrip(net::Request request);
+  // As roundTrip, reading the answer as it arrives for `streamed`'s sake.
+  Result<Answer> roundTripStreaming(net::Request request, StreamedText& streamed);
   // Sends `request` with the authentication headers.
   std::expected<net::Response, net::Failure> exchange(net::Request request);
-  // The answer of an exchange; a failure to send ends the process, as the public calls say.
-  Result<Answer> answerOf(std::expected<net::Response, net::Failure> response);
-  // Consumes the body: it is decoded in place (passed through, it was already written).
-  Result<Answer> decodeResponse(net::Response& response);
+  // The answer of an exchange whose body is `body` (the response's own, unless it went to a
+  // sink); a failure to send ends the process, as the public calls say.
+  Result<Answer> answerOf(std::expected<net::Response, net::Failure> response, std::string* body = nullptr);
+  // Consumes `body`: it is decoded in place (passed through, it was already written).
+  Result<Answer> decodeResponse(const net::Response& response, std::string& body);
   // "User-Agent", and the one credential header the tokens call for.
   void setAuthHeaders(net::Request& request) const;
   void requestRefresh() const;

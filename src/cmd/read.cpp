@@ -76,9 +76,29 @@ Status runReadFile(const ReadFileOptions& opts, const ToolCall& call, const std:
   return {};
 }
 
+// `result` without the members of `before`.
+nlohmann::json membersAfter(nlohmann::json result, const nlohmann::json& before) {
+  for (const auto& [key, value] : before.items()) result.erase(key);
+  return result;
+}
+
+// When the answer says it succeeded before the content comes, the content goes out as it
+// arrives and is never held; the notes before it are printed first, any after it follow it.
 Status runReadRaw(std::optional<double> mtime, const ToolCall& call, const std::string& path) {
+  nlohmann::json before;
+  client::StreamedText content{"content", &call.io.out, [&](const nlohmann::json& members) {
+                                 if (!result::isTrue(members, "success")) return false;
+                                 reportHintsAndWarning(call.io.err, members);
+                                 before = members;
+                                 return true;
+                               }};
   const nlohmann::json result =
-      postOrEnd(call, "tools/read/file/raw", basePayload(call.context, path, mtime));
+      postTool(call, "tools/read/file/raw", basePayload(call.context, path, mtime), {}, &content);
+  if (content.written) {
+    reportHintsAndWarning(call.io.err, membersAfter(result, before));
+    return {};
+  }
+  reportHintsAndWarning(call.io.err, result);
   printContent(call.io, result);
   return {};
 }

@@ -32,8 +32,8 @@ void exitWithErrorBlock(Streams& io, const nlohmann::json& result) {
 }
 
 nlohmann::json postTool(const ToolCall& call, const std::string& endpoint, const nlohmann::json& payload,
-                        std::chrono::seconds remoteTimeout) {
-  auto answer = call.client.Post(apiPath(endpoint), payload, remoteTimeout);
+                        std::chrono::seconds remoteTimeout, client::StreamedText* streamed) {
+  auto answer = call.client.Post(apiPath(endpoint), payload, remoteTimeout, streamed);
   if (!answer) failRequest(call.io, answer.error());
   if (!answer->hasResult()) exitProcess(0);
   nlohmann::json& result = answer->result;

@@ -39,8 +39,9 @@ std::string apiPath(const std::string& relative);
 // tool command shares: a client error (its message, status 1), no result (--json pass-through or a
 // null answer, status 0), and a result whose `success` is not true (the error block, status 1).
 // `remoteTimeout`: how long the payload lets the service run; the request waits that and more.
+// `streamed`: a text member that may be written out as it arrives (Client::Post).
 nlohmann::json postTool(const ToolCall& call, const std::string& endpoint, const nlohmann::json& payload,
-                        std::chrono::seconds remoteTimeout = {});
+                        std::chrono::seconds remoteTimeout = {}, client::StreamedText* streamed = nullptr);
 
 // The notes a reading tool (read, search, exec) leaves on stderr: its hints, then its warning.
 void reportHintsAndWarning(Writer& err, const nlohmann::json& result);

@@ -36,17 +36,6 @@ struct Exchange {
   bool outOfMemory = false;  // an allocation failed in a callback, where it cannot be thrown
 };
 
-// Reserves `length` bytes for a body. A large one is asked for in huge pages: first touches of fresh
-// memory, one fault per small page, would otherwise cost more than reading the body.
-void reserveBody(std::string& body, size_t length) {
-  body.reserve(length);
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  if (length < 2 * kHuge) return;
-  const auto begin = (reinterpret_cast<uintptr_t>(body.data()) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<uintptr_t>(body.data()) + length) & ~(kHuge - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 // One header line of the answer. A final answer announcing a body past the limit is refused before
 // any of it is read; otherwise the announced length is reserved up front.
 size_t takeHeaderLine(Exchange& ex, std::string_view line) {
@@ -69,7 +58,10 @@ size_t takeHeaderLine(Exchange& ex, std::string_view line) {
         ex.tooLarge = true;
         return 0;
       }
-      if (!ex.request.onBody) reserveBody(ex.response.body, length);
+      if (!ex.request.onBody)
+        reserveBody(ex.response.body, length);
+      else if (ex.request.onBodyLength)
+        ex.request.onBodyLength(length);
     }
     ex.response.headers.emplace_back(std::move(name), std::move(value));
   }
@@ -324,6 +316,17 @@ std::string canonicalHeaderKey(std::string_view name) {
     upper = c == '-';
   }
   return out;
+}
+
+// A large body is asked for in huge pages: first touches of fresh memory, one fault per small
+// page, would otherwise cost more than reading the body.
+void reserveBody(std::string& body, size_t length) {
+  body.reserve(length);
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  if (length < 2 * kHuge) return;
+  const auto begin = (reinterpret_cast<uintptr_t>(body.data()) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(body.data()) + length) & ~(kHuge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 std::expected<Response, Failure> send(const Request& request) {

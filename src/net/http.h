@@ -52,6 +52,9 @@ struct Request {
   // When set, receives the final answer's body piece by piece instead of `Response::body` (which
   // stays empty); answering false stops the transfer, which then fails as Read.
   std::function<bool(std::string_view piece)> onBody;
+  // With `onBody`: told an answer's announced length (Content-Length) before its body, so the
+  // sink can make room once.
+  std::function<void(size_t length)> onBodyLength;
 };
 
 // The final answer, after any redirects.
@@ -87,6 +90,9 @@ struct Failure {
 // An answer whose announced or received body passes `maxBodyBytes` is cut off at once and fails
 // as Send with "answer larger than the <size> limit". Running out of memory throws std::bad_alloc.
 std::expected<Response, Failure> send(const Request& request);
+
+// Reserves room for a body of `length` bytes in `body`, in huge pages when it is large.
+void reserveBody(std::string& body, size_t length);
 
 // "content-type" -> "Content-Type", "APPTOKEN" -> "Apptoken".
 std::string canonicalHeaderKey(std::string_view name);

@@ -81,7 +81,8 @@ TEST(MemoryE2E, OutOfMemoryIsOneLineAndStatus1) {
     std::string tail;
   };
   const Case cases[] = {
-      {"LongText", R"({"success":true,"content":")", std::string(size_t{1} << 20, 'x'), 512, R"("})"},
+      // Content before success is held until the answer ends (after success it would go out as it came).
+      {"LongText", R"({"content":")", std::string(size_t{1} << 20, 'x'), 512, R"(","success":true})"},
       {"ManyValues", R"({"success":true,"values":[)", repeat("1,", size_t{1} << 19), 20, "1]}"},
   };
   for (const Case& c : cases) {

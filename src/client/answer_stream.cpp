@@ -1,0 +1,270 @@
+// The answer read as it arrives: a small lexer over the top-level object finds the streamed
+// member; the rest of the body is only kept, and decoded whole at the end.
+#include "client/answer_stream.h"
+
+#include <cstdint>
+
+#include <fmt/format.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "client/decode.h"
+#include "net/http.h"
+
+namespace vx::client {
+
+namespace {
+
+bool isControl(unsigned char c) { return c < 0x20; }
+
+// The index of the first quote or backslash in `s` (or control character, with `controls`), or
+// its size. A file's text is most of a large body, so this is the loop that counts.
+size_t findSpecial(std::string_view s, bool controls) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i lastControl = _mm_set1_epi8(0x1f);
+  for (; i + 16 <= s.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash));
+    // v <= 0x1f, unsigned, exactly when min(v, 0x1f) == v.
+    if (controls) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v));
+    if (const int mask = _mm_movemask_epi8(hits)) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c == '"' || c == '\\' || (controls && isControl(c))) return i;
+  }
+  return s.size();
+}
+
+std::optional<uint32_t> hex4(std::string_view s) {
+  uint32_t value = 0;
+  for (char c : s.substr(0, 4)) {
+    value <<= 4;
+    if (c >= '0' && c <= '9')
+      value |= static_cast<uint32_t>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      value |= static_cast<uint32_t>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+      value |= static_cast<uint32_t>(c - 'A' + 10);
+    else
+      return std::nullopt;
+  }
+  return value;
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xc0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3f));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xe0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (cp & 0x3f));
+  } else {
+    out += static_cast<char>(0xf0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (cp & 0x3f));
+  }
+}
+
+// One escape at the start of `s` (which starts with a backslash), decoded onto `out`.
+struct Escape {
+  size_t length = 0;            // bytes taken; 0 when `s` ends before the escape does
+  const char* error = nullptr;  // the decoder's words for a malformed escape
+};
+
+Escape decodeEscape(std::string_view s, std::string& out) {
+  if (s.size() < 2) return {};
+  static constexpr std::string_view kSimple = "\"\\/bfnrt", kMeaning = "\"\\/\b\f\n\r\t";
+  if (const size_t at = kSimple.find(s[1]); at != std::string_view::npos) {
+    out += kMeaning[at];
+    return {2};
+  }
+  if (s[1] != 'u') return {0, "Invalid escape character in string."};
+  if (s.size() < 6) return {};
+  const auto high = hex4(s.substr(2));
+  if (!high) return {0, "Incorrect hex digit after \\u escape in string."};
+  // A lone low surrogate is encoded as it stands, as the decoder does.
+  if (*high < 0xd800 || *high > 0xdbff) {
+    appendUtf8(out, *high);
+    return {6};
+  }
+  if (s.size() < 12 && (s.size() < 7 || s[6] == '\\') && (s.size() < 8 || s[7] == 'u')) return {};
+  const auto low = s.size() >= 12 && s[6] == '\\' && s[7] == 'u' ? hex4(s.substr(8)) : std::nullopt;
+  if (!low || *low < 0xdc00 || *low > 0xdfff) return {0, "The surrogate pair in string is invalid."};
+  appendUtf8(out, 0x10000 + ((*high - 0xd800) << 10) + (*low - 0xdc00));
+  return {12};
+}
+
+}  // namespace
+
+void AnswerStream::reserve(size_t announced) { net::reserveBody(raw_, announced); }
+
+bool AnswerStream::feed(std::string_view piece) {
+  size_t i = 0;
+  while (i < piece.size() && !error_) {
+    switch (mode_) {
+      case Mode::Scanning:
+        i = scan(piece, i);
+        break;
+      case Mode::InString:
+        i = keepString(piece, i);
+        break;
+      case Mode::Streaming:
+        i = pendingEscape_.empty() ? stream(piece, i) : finishPendingEscape(piece, i);
+        break;
+      case Mode::Plain:
+        raw_.append(piece.substr(i));
+        i = piece.size();
+        break;
+    }
+  }
+  fed_ += piece.size();
+  if (mode_ == Mode::Streaming) out_.flush();
+  return !error_;
+}
+
+// One byte outside strings: the structure of the top level is followed, nothing deeper.
+size_t AnswerStream::scan(std::string_view piece, size_t i) {
+  const char c = piece[i];
+  const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+  // Only an object has members: any other answer is kept as it comes.
+  if (depth_ == 0 && !space && c != '{') {
+    mode_ = Mode::Plain;
+    return i;
+  }
+  const bool topLevel = depth_ == 1;
+  if (c == '"') {
+    if (topLevel && expectKey_) {
+      keyStart_ = raw_.size();
+      stringIsKey_ = true;
+      expectKey_ = false;
+    } else {
+      stringIsKey_ = false;
+      if (topLevel && expectValue_) {
+        expectValue_ = false;
+        if (keyIsStreamed()) return startStreamed(i);
+      }
+    }
+    raw_ += c;
+    mode_ = Mode::InString;
+    return i + 1;
+  }
+  raw_ += c;
+  if (c == '{' || c == '[') {
+    if (++depth_ == 1) {
+      expectKey_ = true;
+      membersEnd_ = raw_.size();
+    }
+    expectValue_ = false;
+  } else if (c == '}' || c == ']') {
+    // The top level is closed: whatever follows is the decoder's to judge.
+    if (--depth_ <= 0) mode_ = Mode::Plain;
+  } else if (topLevel && c == ',') {
+    membersEnd_ = raw_.size() - 1;
+    expectKey_ = true;
+  } else if (topLevel && c == ':') {
+    expectValue_ = true;
+  } else if (!space) {
+    expectValue_ = false;
+  }
+  return i + 1;
+}
+
+// The kept string's bytes up to and including its closing quote.
+size_t AnswerStream::keepString(std::string_view piece, size_t i) {
+  if (escaped_) {
+    raw_ += piece[i];
+    escaped_ = false;
+    return i + 1;
+  }
+  const size_t at = i + findSpecial(piece.substr(i), false);
+  raw_.append(piece.substr(i, at - i + (at < piece.size() ? 1 : 0)));
+  if (at == piece.size()) return at;
+  if (piece[at] == '\\') {
+    escaped_ = true;
+    return at + 1;
+  }
+  mode_ = Mode::Scanning;
+  if (stringIsKey_) keyEnd_ = raw_.size();
+  return at + 1;
+}
+
+bool AnswerStream::keyIsStreamed() const {
+  const auto key = nlohmann::json::parse(raw_.substr(keyStart_, keyEnd_ - keyStart_), nullptr, false);
+  return key.is_string() && key.get_ref<const std::string&>() == streamed_.key;
+}
+
+// The streamed member's value starts at `i`: it goes out now if the members before it allow.
+// Either way this is the one decision, and the rest of the body is only kept.
+size_t AnswerStream::startStreamed(size_t i) {
+  std::string members = raw_.substr(0, membersEnd_) + "}";
+  const auto before = decodeInPlace(members);
+  if (before && before->is_object() && streamed_.startsNow(*before)) {
+    streamed_.written = true;
+    raw_ += "\"\"";
+    mode_ = Mode::Streaming;
+  } else {
+    raw_ += '"';
+    mode_ = Mode::Plain;
+  }
+  return i + 1;
+}
+
+// The streamed text up to its closing quote, unescaped onto the output.
+size_t AnswerStream::stream(std::string_view piece, size_t i) {
+  while (i < piece.size()) {
+    const size_t at = i + findSpecial(piece.substr(i), true);
+    out_.write(piece.substr(i, at - i));
+    if (at == piece.size()) return at;
+    const char c = piece[at];
+    if (c == '"') {
+      out_.flush();
+      mode_ = Mode::Plain;
+      return at + 1;
+    }
+    if (c != '\\') return fail("Invalid encoding in string.", at);
+    std::string decoded;
+    const Escape escape = decodeEscape(piece.substr(at), decoded);
+    if (escape.error) return fail(escape.error, at);
+    if (escape.length == 0) {
+      pendingEscape_ = piece.substr(at);
+      return piece.size();
+    }
+    out_.write(decoded);
+    i = at + escape.length;
+  }
+  return i;
+}
+
+// An escape cut by the end of the last piece, completed from this one.
+size_t AnswerStream::finishPendingEscape(std::string_view piece, size_t i) {
+  const size_t held = pendingEscape_.size();
+  pendingEscape_.append(piece.substr(i, 12));
+  std::string decoded;
+  const Escape escape = decodeEscape(pendingEscape_, decoded);
+  if (escape.error) return fail(escape.error, i - held);
+  if (escape.length == 0) {
+    // Still short: the piece was shorter than the escape.
+    return piece.size();
+  }
+  out_.write(decoded);
+  pendingEscape_.clear();
+  return i + escape.length - held;
+}
+
+size_t AnswerStream::fail(const char* what, size_t at) {
+  error_ = Error{fmt::format("{} at offset {}", what, fed_ + at)};
+  return std::string_view::npos;
+}
+
+}  // namespace vx::client
