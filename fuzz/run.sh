@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
-targets=(decode credentials settings cli multipart v4a)
+targets=(decode credentials settings cli multipart v4a hook)
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16 \
   -DVX_FUZZ=ON -DVX_BUILD_TESTS=OFF >/dev/null

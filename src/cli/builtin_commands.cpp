@@ -3,7 +3,6 @@
 
 #include "cli/command.h"
 #include "cli/completion.h"
-#include "cli/execute_internal.h"
 #include "text/format.h"
 #include "text/strings.h"
 

@@ -403,13 +403,15 @@ std::string Command::usageText() const {
   if (runnable()) s += "\n  " + useLine();
   if (subcommands) s += "\n  " + commandPath() + " [command]";
   if (subcommands) {
-    size_t width = kMinNamePadding;
-    for (const Command* c : children_) width = std::max(width, c->name().size());
-    s += "\n\nAvailable Commands:";
+    // Only the listed commands set the column's width: a hidden one leaves help as it was.
+    std::vector<const Command*> listed;
     for (const Command* c : sortedCommands()) {
-      if (c->isAvailable() || c->isHelpCommand_)
-        s += "\n  " + padRight(c->name(), width) + " " + c->shortHelp;
+      if (c->isAvailable() || c->isHelpCommand_) listed.push_back(c);
     }
+    size_t width = kMinNamePadding;
+    for (const Command* c : listed) width = std::max(width, c->name().size());
+    s += "\n\nAvailable Commands:";
+    for (const Command* c : listed) s += "\n  " + padRight(c->name(), width) + " " + c->shortHelp;
   }
   if (std::vector<const Flag*> local = localFlags(); !local.empty()) {
     s += "\n\nFlags:\n" + trimRight(flagUsages(*this, local));

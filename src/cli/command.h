@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -217,6 +218,21 @@ void resetFlags(Command& command);
 // Adds the parser's own `help` and `completion` commands under `root`. Call once after the
 // tree is complete and before the first execute(); later calls do nothing.
 void addDefaultCommands(Command& root);
+
+// Where a command line leads, as execute() finds it.
+struct Target {
+  Command* command;
+  // The positions in the command line of the words left for the command's own parse: flags (with
+  // their values) and positional arguments, in order.
+  std::vector<size_t> rest;
+  // Set when a word under a group names no subcommand: the whole message, suggestions included.
+  std::optional<Error> unknownCommand;
+};
+
+// Walks the command words in `args` (without the program name) from `root` down. Flag words
+// anywhere are kept for the command's parse, with the next word when the flag of that name on
+// the way down, or below it, takes a value; the first word that is not a subcommand ends the walk.
+Target findTarget(Command& root, const std::vector<std::string>& args);
 
 // Parses `args` (without the program name) against the tree under `root` and runs the chosen
 // command. Every flag in the tree is reset to its default first, so execute() may be called

@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "cli/command.h"
-#include "cli/execute_internal.h"
 #include "text/format.h"
 #include "text/strings.h"
 
@@ -215,12 +214,12 @@ Target findTarget(Command& root, const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--") {
-      target.rest.insert(target.rest.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+      for (; i < args.size(); ++i) target.rest.push_back(i);
       break;
     }
     if (a.size() > 1 && a[0] == '-') {
-      target.rest.push_back(a);
-      if (takesNextArg(*target.command, a) && i + 1 < args.size()) target.rest.push_back(args[++i]);
+      target.rest.push_back(i);
+      if (takesNextArg(*target.command, a) && i + 1 < args.size()) target.rest.push_back(++i);
       continue;
     }
     if (descending) {
@@ -236,7 +235,7 @@ Target findTarget(Command& root, const std::vector<std::string>& args) {
                                                   suggestionsFor(*target.command, a))};
       }
     }
-    target.rest.push_back(a);
+    target.rest.push_back(i);
   }
   return target;
 }
@@ -254,7 +253,9 @@ Status execute(Command& root, const std::vector<std::string>& args, Streams& io)
     return std::unexpected(*target.unknownCommand);
   }
 
-  auto positional = parseFlags(command, target.rest);
+  std::vector<std::string> rest;
+  for (size_t i : target.rest) rest.push_back(args[i]);
+  auto positional = parseFlags(command, rest);
   if (!positional) return failWithUsage(command, io, positional.error());
   if (printedInsteadOfRun(root, command, io)) return {};
   if (command.args) {

@@ -5,6 +5,7 @@
 #include "cli/command.h"
 #include "cmd/delete.h"
 #include "cmd/exec.h"
+#include "cmd/hook.h"
 #include "cmd/list.h"
 #include "cmd/login.h"
 #include "cmd/patch.h"
@@ -36,6 +37,7 @@ void buildCommandTree(cli::Command& root, Shell& shell, std::string name) {
   addLoginCommands(root);
   addPurgeCommand(root);
   addSymbolLinkCommand(root);
+  addHookCommand(root);
   cli::addDefaultCommands(root);
 }
 

@@ -14,8 +14,6 @@
 
 namespace vx::cmd {
 
-namespace {
-
 // The process's std::cin reports a failed read as a plain end of input, so its C stream is
 // asked as well.
 Result<std::string> readAll(std::istream& in) {
@@ -31,8 +29,6 @@ Result<std::string> readAll(std::istream& in) {
   }
   return content;
 }
-
-}  // namespace
 
 std::string readStandardInput(Streams& io) {
   Result<std::string> input = readAll(io.in);

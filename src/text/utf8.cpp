@@ -1,4 +1,4 @@
-// Strict UTF-8 decoding.
+// Strict UTF-8 decoding and encoding.
 #include "text/utf8.h"
 
 namespace vx::text {
@@ -46,6 +46,16 @@ DecodedRune decodeRune(std::string_view s) {
     rune = (rune << 6) | (at(i) & 0x3F);
   }
   return {rune, size, true};
+}
+
+std::string encodeRune(char32_t r) {
+  if ((r >= 0xD800 && r <= 0xDFFF) || r > 0x10FFFF) r = kReplacement;
+  const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+  if (r < 0x80) return {byte(r)};
+  if (r < 0x800) return {byte(0xC0 | r >> 6), byte(0x80 | (r & 0x3F))};
+  if (r < 0x10000) return {byte(0xE0 | r >> 12), byte(0x80 | (r >> 6 & 0x3F)), byte(0x80 | (r & 0x3F))};
+  return {byte(0xF0 | r >> 18), byte(0x80 | (r >> 12 & 0x3F)), byte(0x80 | (r >> 6 & 0x3F)),
+          byte(0x80 | (r & 0x3F))};
 }
 
 }  // namespace vx::text

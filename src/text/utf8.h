@@ -1,7 +1,8 @@
 // Strict UTF-8 decoding, one code point at a time: the one decoder behind quoting, display
-// width and code point counting.
+// width and code point counting; and encoding one code point.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace vx::text {
@@ -17,5 +18,8 @@ struct DecodedRune {
 // surrogates, nothing above U+10FFFF). An invalid or cut-off sequence consumes one byte, so every
 // byte of a text is either part of one code point or counted on its own.
 DecodedRune decodeRune(std::string_view s);
+
+// The UTF-8 bytes of `r`; those of U+FFFD for a surrogate or a value above U+10FFFF.
+std::string encodeRune(char32_t r);
 
 }  // namespace vx::text

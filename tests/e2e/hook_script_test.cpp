@@ -43,21 +43,34 @@ std::string sessionStart(const std::string& sessionId) {
       .dump();
 }
 
+// The hook as the host runs it, with the built vx first on its PATH.
 class HookScriptE2E : public ::testing::Test {
  protected:
   TempDir dir;
   fs::path home = fs::canonical(dir.path());
+  std::string path = (home / "bin").string() + ":/usr/local/bin:/usr/bin:/bin";
 
   void SetUp() override {
-    if (!lookPath("node")) GTEST_SKIP() << "node is not installed";
+    fs::create_directories(home / "bin");
+    fs::create_symlink(VX_BINARY, home / "bin/vx");
     // A hook may leave its input unread; feeding it must not kill the test.
     std::signal(SIGPIPE, SIG_IGN);
   }
 
   RunResult hook(const std::string& event, const std::string& input,
-                 const std::map<std::string, std::string>& env = {}) const {
+                 std::map<std::string, std::string> env = {}) const {
+    env.emplace("PATH", path);
     return runProgram(home, {kHook.string(), event},
                       RunOptions{.binary = "/bin/sh", .env = env, .stdinText = input});
+  }
+};
+
+// Session start hands the session's id to Node.js.
+class SessionStartE2E : public HookScriptE2E {
+ protected:
+  void SetUp() override {
+    if (!lookPath("node")) GTEST_SKIP() << "node is not installed";
+    HookScriptE2E::SetUp();
   }
 };
 
@@ -211,24 +224,44 @@ TEST_F(HookScriptE2E, PreToolUsePassesWhatItCannotRead) {
   }
 }
 
-TEST_F(HookScriptE2E, WithoutNodeAsksForEveryVxYes) {
-  const std::map<std::string, std::string> env = {{"PATH", (home / "nowhere").string()}};  // no node
-  RunResult ls = hook("pre-tool-use-vx", preToolUse("ls -la"), env);
-  EXPECT_EQ(ls.status, 0) << ls;
-  EXPECT_EQ(ls.out + ls.err, "");
+// A vx that is missing or cannot judge (an older one without the hook command) leaves the
+// question to the person; a plain command still passes and session start still reminds.
+TEST_F(HookScriptE2E, WithoutAVxThatJudgesAsksForEveryVxYes) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> vxScript;  // nullopt: no vx on PATH
+  };
+  const Case cases[] = {
+      {"NoVxOnPath", std::nullopt},
+      {"VxWithoutTheCommand", "#!/bin/sh\necho 'Error: unknown command' >&2\nexit 3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(home / "bin/vx");
+    if (c.vxScript) {
+      dir.write("bin/vx", *c.vxScript);
+      fs::permissions(home / "bin/vx", fs::perms::owner_all);
+    }
+    const std::map<std::string, std::string> env = {{"PATH", (home / "bin").string()}};  // no node either
+    RunResult ls = hook("pre-tool-use-vx", preToolUse("ls -la"), env);
+    EXPECT_EQ(ls.status, 0) << ls;
+    EXPECT_EQ(ls.out + ls.err, "");
 
-  RunResult scratch = hook("pre-tool-use-vx", preToolUse("vx write file .vx_tmp/t1/a.md x --yes"), env);
-  EXPECT_EQ(scratch.status, 0) << scratch;
-  EXPECT_EQ(scratch.err, "");
-  EXPECT_NE(askReason(scratch).find("without Node.js"), std::string::npos);
+    RunResult scratch = hook("pre-tool-use-vx", preToolUse("vx write file .vx_tmp/t1/a.md x --yes"), env);
+    EXPECT_EQ(scratch.status, 0) << scratch;
+    EXPECT_EQ(scratch.err, "");
+    EXPECT_EQ(askReason(scratch),
+              "This command may run vx with --yes, and vx's hook could not run vx to tell what it would "
+              "change. Allow it only if you agreed to this.");
 
-  RunResult start = hook("session-start", sessionStart("s1"), env);
-  EXPECT_EQ(start.status, 0) << start;
-  EXPECT_EQ(start.err, "");
-  EXPECT_NE(start.out.find("Choose one task id"), std::string::npos) << start;
+    RunResult start = hook("session-start", sessionStart("s1"), env);
+    EXPECT_EQ(start.status, 0) << start;
+    EXPECT_EQ(start.err, "");
+    EXPECT_NE(start.out.find("Choose one task id"), std::string::npos) << start;
+  }
 }
 
-TEST_F(HookScriptE2E, SessionStartHandsTheSessionIdToShellCommands) {
+TEST_F(SessionStartE2E, SessionStartHandsTheSessionIdToShellCommands) {
   struct Case {
     const char* name;
     std::string input;
@@ -306,7 +339,7 @@ TEST_F(HookScriptE2E, SessionStartHandsTheSessionIdToShellCommands) {
   }
 }
 
-TEST_F(HookScriptE2E, SessionStartQuotesTheIdForTheShell) {
+TEST_F(SessionStartE2E, SessionStartQuotesTheIdForTheShell) {
   const std::string envFile = (home / "claude.env").string();
   for (const std::string id : {"it's", "$(touch pwned) `touch pwned` \"x\"", "two\nlines", " \\ "}) {
     SCOPED_TRACE(id);
@@ -322,7 +355,7 @@ TEST_F(HookScriptE2E, SessionStartQuotesTheIdForTheShell) {
   }
 }
 
-TEST_F(HookScriptE2E, SessionStartCarriesOnWhenTheEnvFileCannotBeWritten) {
+TEST_F(SessionStartE2E, SessionStartCarriesOnWhenTheEnvFileCannotBeWritten) {
   fs::create_directories(home / "a-folder");
   RunResult r =
       hook("session-start", sessionStart("s1"), {{"CLAUDE_ENV_FILE", (home / "a-folder").string()}});

@@ -24,7 +24,9 @@ TEST_F(ShellE2E, HelpAndVersionNeedNoContext) {
   EXPECT_EQ(version.out, std::string("vx version ") + VX_VERSION + "\n");
   EXPECT_EQ(version.status, 0);
   RunResult hiddenAbsent = runInProcess(home.path(), {"--help"});
-  EXPECT_EQ(hiddenAbsent.out.find("symbol_link"), std::string::npos);
+  for (const char* hidden : {"symbol_link", "hook-pre-tool-use"}) {
+    EXPECT_EQ(hiddenAbsent.out.find(hidden), std::string::npos) << hidden;
+  }
 }
 
 TEST_F(ShellE2E, ArgumentRulesComeBeforeContext) {

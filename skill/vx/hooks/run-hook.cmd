@@ -3,8 +3,9 @@
 # event as JSON on standard input. It never breaks the agent's session: every path ends with
 # status 0, and session-start prints its reminder whatever happens to Node.js.
 #
-# pre-tool-use-vx runs before every shell command, so it answers here, without starting Node.js,
-# for every command that cannot be vx confirmed with --yes; pre-tool-use.mjs judges the rest.
+# pre-tool-use-vx runs before every shell command, so it answers here, without starting another
+# program, for every command that cannot be vx confirmed with --yes; `vx hook-pre-tool-use` (the vx
+# on PATH) judges the rest with vx's own reading of its command line.
 
 case "$0" in
   */*) here=${0%/*} ;;
@@ -39,13 +40,15 @@ case "$1" in
       *--yes* | *[!A-Za-z0-9_-]-y*) ;;
       *) exit 0 ;;
     esac
-    if command -v node >/dev/null 2>&1; then
-      # A here-document rather than a pipe from printf: one process less to wait for.
-      node "$here/pre-tool-use.mjs" 2>/dev/null <<EVENT
+    # A here-document rather than a pipe from printf: one process less to wait for. A vx that is
+    # missing or fails (one without the command) gets the general question.
+    if decision=$(vx hook-pre-tool-use 2>/dev/null <<EVENT
 $event
 EVENT
+    ); then
+      [ -z "$decision" ] || printf '%s\n' "$decision"
     else
-      printf '%s\n' '{"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"ask","permissionDecisionReason":"This command may run vx with --yes, and without Node.js vx'"'"'s hook cannot tell what it would change. Allow it only if you agreed to this."}}'
+      printf '%s\n' '{"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"ask","permissionDecisionReason":"This command may run vx with --yes, and vx'"'"'s hook could not run vx to tell what it would change. Allow it only if you agreed to this."}}'
     fi
     ;;
 esac

@@ -2,6 +2,7 @@
 #include "cli/command.h"
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -674,6 +675,13 @@ TEST_F(CliCommand, HiddenCommandsAreLeftOutOfHelp) {
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(join(events), "root-pre,secret");
   EXPECT_NE(run({"secret", "--help"}).out.find("Usage:\n  vxt secret [flags]\n"), std::string::npos);
+  // Nor does a long hidden name widen the column of the listed ones.
+  const std::string before = root.helpText();
+  Command& longName = root.addOwnedCommand(std::make_unique<Command>());
+  longName.use = "hidden-with-a-long-name";
+  longName.hidden = true;
+  longName.run = record("long");
+  EXPECT_EQ(root.helpText(), before);
 }
 
 TEST_F(CliCommand, BoundVariablesHoldDefaultsBeforeAnyParse) {

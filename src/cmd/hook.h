@@ -1,0 +1,15 @@
+// `hook-pre-tool-use`: vx's check before the agent host runs a shell command (hidden).
+#pragma once
+
+#include "cli/command.h"
+
+namespace vx::cmd {
+
+// Adds the hidden `hook-pre-tool-use` command under `root`. It reads the host's PreToolUse event
+// (JSON) on standard input and, when the shell command runs vx to confirm with --yes an action
+// that vx holds back for the user's yes, prints the host's "ask" decision naming the command, the
+// paths and the space. Anything else, input it cannot read included, passes silently with status 0.
+// It needs no space, task or credentials, and reads the command line with the tree under `root`.
+void addHookCommand(cli::Command& root);
+
+}  // namespace vx::cmd

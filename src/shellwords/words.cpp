@@ -1,0 +1,374 @@
+// Splitting shell command lines into simple commands and words, quotes removed.
+#include "shellwords/words.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <utility>
+
+#include "text/utf8.h"
+
+namespace vx::shellwords {
+
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+
+// Deeper substitutions than any real command line holds: past them the rest of the text is left
+// unread rather than risk the stack.
+constexpr int kMaxDepth = 100;
+
+// Redirection operators, each before the shorter ones it starts with.
+constexpr std::string_view kRedirections[] = {"<<<", "<<-", "<<", "<>",  "<&", "<(", ">>",
+                                              ">&",  ">|",  ">(", "&>>", "&>", "<",  ">"};
+
+bool isMeta(char c) { return std::string_view(" \t\n;&|<>()").find(c) != npos; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool isNameChar(char c) { return isNameStart(c) || isDigit(c); }
+
+// The length of a leading NAME= or NAME+= of `text`, or 0 when it has none.
+size_t assignmentPrefix(std::string_view text) {
+  const size_t eq = text.find('=');
+  if (eq == npos) return 0;
+  std::string_view name = text.substr(0, eq);
+  if (name.ends_with('+')) name.remove_suffix(1);
+  return isVariableName(name) ? eq + 1 : 0;
+}
+
+// How many leading characters of `s`, `most` at most, are digits of `base`.
+size_t countDigits(std::string_view s, size_t most, int base) {
+  size_t n = 0;
+  for (; n < std::min(most, s.size()); ++n) {
+    const char c = s[n];
+    const bool digit =
+        base == 8 ? c >= '0' && c <= '7' : isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!digit) break;
+  }
+  return n;
+}
+
+// Appends the numeric escape at the start of `rest` (what follows a backslash in $'…') to `text`
+// and gives how many characters it took, or 0 when `rest` starts with none. As in bash, \nnn and
+// \xHH are bytes, \uHHHH and \UHHHHHHHH code points written in UTF-8.
+size_t appendNumericEscape(std::string_view rest, std::string& text) {
+  const char kind = rest.empty() ? '\0' : rest[0];
+  const bool octal = kind >= '0' && kind <= '7';
+  const size_t most = octal ? 3 : kind == 'x' ? 2 : kind == 'u' ? 4 : kind == 'U' ? 8 : 0;
+  const size_t from = octal ? 0 : 1;
+  const size_t digits = countDigits(rest.substr(std::min(from, rest.size())), most, octal ? 8 : 16);
+  if (digits == 0) return 0;
+  uint32_t value = 0;
+  std::from_chars(rest.data() + from, rest.data() + from + digits, value, octal ? 8 : 16);
+  if (octal || kind == 'x') {
+    text += static_cast<char>(value);
+  } else {
+    text += text::encodeRune(value);
+  }
+  return from + digits;
+}
+
+// What a one-letter escape of $'…' stands for: \\, \', \" and \? stand for their character, an
+// unknown escape keeps its backslash.
+std::string ansiCEscape(std::string_view letter) {
+  static constexpr std::pair<char, char> kEscapes[] = {{'n', '\n'},   {'t', '\t'}, {'r', '\r'},
+                                                       {'a', '\x07'}, {'b', '\b'}, {'e', '\x1b'},
+                                                       {'E', '\x1b'}, {'f', '\f'}, {'v', '\v'}};
+  if (letter.empty()) return "\\";
+  for (const auto& [name, c] : kEscapes) {
+    if (letter[0] == name) return std::string(1, c);
+  }
+  if (std::string_view("\\'\"?").find(letter[0]) != npos) return std::string(letter);
+  return "\\" + std::string(letter);
+}
+
+struct HereDoc {
+  std::string delimiter;
+  bool stripTabs;
+};
+
+class Parser {
+ public:
+  Parser(std::string_view src, std::vector<SimpleCommand>& found, int depth)
+      : src_(src), found_(found), depth_(depth) {}
+
+  // Commands up to the end of the text or, inside $(…) or <(…), up to its closing parenthesis.
+  void parseList(bool inSubstitution);
+
+ private:
+  // The character at `j`, or NUL past the end.
+  char at(size_t j) const { return j < src_.size() ? src_[j] : '\0'; }
+  bool atEnd() const { return i_ >= src_.size(); }
+  void moveTo(size_t j) { i_ = std::min(j, src_.size()); }
+
+  void parseSubstitution();
+  bool atRedirection() const;
+  void readRedirection(SimpleCommand& cmd);
+  void skipHereDocBodies();
+  Word readWord();
+  void readDoubleQuoted(Word& word);
+  std::string readAnsiC();
+  std::string readDollar();
+  std::string readBackquoted();
+  size_t closingBrace(size_t from) const;
+
+  std::string_view src_;
+  size_t i_ = 0;
+  std::vector<SimpleCommand>& found_;
+  int depth_;
+  std::vector<HereDoc> hereDocs_;
+};
+
+// A word that starts a command may be an assignment: NAME= in its plain start.
+void addWord(SimpleCommand& cmd, Word word) {
+  const size_t prefix = cmd.words.empty() ? assignmentPrefix(word.text) : 0;
+  if (prefix == 0 || prefix > word.plain) {
+    cmd.words.push_back(std::move(word));
+    return;
+  }
+  std::string name = word.text.substr(0, prefix - 1);
+  if (name.back() == '+') name.pop_back();
+  word.text.erase(0, prefix);
+  word.splits = false;
+  word.plain = 0;
+  cmd.assigns.push_back({std::move(name), std::move(word)});
+}
+
+void Parser::parseList(bool inSubstitution) {
+  if (depth_ > kMaxDepth) return moveTo(src_.size());
+  SimpleCommand cmd;
+  int parens = 0;
+  const auto finish = [&] {
+    if (!cmd.words.empty() || !cmd.assigns.empty()) found_.push_back(std::move(cmd));
+    cmd = {};
+  };
+  while (!atEnd()) {
+    const char c = src_[i_];
+    if (c == ' ' || c == '\t') {
+      ++i_;
+    } else if (c == '\\' && at(i_ + 1) == '\n') {
+      i_ += 2;
+    } else if (c == '\n') {
+      finish();
+      ++i_;
+      skipHereDocBodies();
+    } else if (c == '#') {
+      moveTo(src_.find('\n', i_));
+    } else if (atRedirection()) {
+      readRedirection(cmd);
+    } else if (c == ';' || c == '&' || c == '|') {
+      finish();
+      ++i_;
+    } else if (c == '(') {
+      finish();
+      ++parens;
+      ++i_;
+    } else if (c == ')') {
+      finish();
+      ++i_;
+      if (parens == 0 && inSubstitution) return;
+      parens = std::max(0, parens - 1);
+    } else {
+      addWord(cmd, readWord());
+    }
+  }
+  finish();
+}
+
+void Parser::parseSubstitution() {
+  ++depth_;
+  parseList(true);
+  --depth_;
+}
+
+bool Parser::atRedirection() const {
+  size_t j = i_;
+  while (isDigit(at(j))) ++j;
+  return at(j) == '<' || at(j) == '>' || (j == i_ && at(j) == '&' && at(j + 1) == '>');
+}
+
+// A redirection and its target, which is not an argument; << also schedules a here-document.
+void Parser::readRedirection(SimpleCommand& cmd) {
+  while (isDigit(at(i_))) ++i_;
+  const std::string_view rest = src_.substr(i_);
+  const std::string_view op =
+      *std::find_if(std::begin(kRedirections), std::end(kRedirections),
+                    [&](std::string_view candidate) { return rest.starts_with(candidate); });
+  i_ += op.size();
+  if (op.ends_with('(')) {
+    const size_t start = i_ - 2;
+    parseSubstitution();
+    cmd.words.push_back({std::string(src_.substr(start, i_ - start)), true, false, 0});
+    return;
+  }
+  while (at(i_) == ' ' || at(i_) == '\t') ++i_;
+  if (atEnd() || isMeta(src_[i_])) return;
+  const Word target = readWord();
+  if (op == "<<" || op == "<<-") hereDocs_.push_back({target.text, op == "<<-"});
+}
+
+void Parser::skipHereDocBodies() {
+  for (const HereDoc& doc : hereDocs_) {
+    while (!atEnd()) {
+      const size_t end = std::min(src_.find('\n', i_), src_.size());
+      std::string_view line = src_.substr(i_, end - i_);
+      moveTo(end + 1);
+      if (doc.stripTabs) line.remove_prefix(std::min(line.find_first_not_of('\t'), line.size()));
+      if (line == doc.delimiter) break;
+    }
+  }
+  hereDocs_.clear();
+}
+
+Word Parser::readWord() {
+  Word word;
+  size_t plain = npos;
+  const auto quoted = [&] {
+    if (plain == npos) plain = word.text.size();
+  };
+  if (at(i_) == '~') word.expands = true;
+  while (!atEnd() && !isMeta(src_[i_])) {
+    const char c = src_[i_];
+    const char next = at(i_ + 1);
+    if (c == '\\') {
+      quoted();
+      if (i_ + 1 < src_.size() && next != '\n') word.text += next;
+      moveTo(i_ + 2);
+    } else if (c == '\'') {
+      quoted();
+      const size_t end = std::min(src_.find('\'', i_ + 1), src_.size());
+      word.text += src_.substr(i_ + 1, end - i_ - 1);
+      moveTo(end + 1);
+    } else if (c == '"' || (c == '$' && next == '"')) {
+      quoted();
+      i_ += c == '$' ? 2 : 1;
+      readDoubleQuoted(word);
+    } else if (c == '$' && next == '\'') {
+      quoted();
+      i_ += 2;
+      word.text += readAnsiC();
+    } else if (c == '$' || c == '`') {
+      const std::string expansion = c == '$' ? readDollar() : readBackquoted();
+      if (expansion != "$") {
+        quoted();
+        word.expands = word.splits = true;
+      }
+      word.text += expansion;
+    } else {
+      // Globs and brace lists become any number of words.
+      if (std::string_view("*?[{").find(c) != npos) word.expands = word.splits = true;
+      word.text += c;
+      ++i_;
+    }
+  }
+  word.plain = plain == npos ? word.text.size() : plain;
+  return word;
+}
+
+void Parser::readDoubleQuoted(Word& word) {
+  while (!atEnd() && src_[i_] != '"') {
+    const char c = src_[i_];
+    if (c == '\\' && i_ + 1 < src_.size() && std::string_view("$`\"\\\n").find(src_[i_ + 1]) != npos) {
+      if (src_[i_ + 1] != '\n') word.text += src_[i_ + 1];
+      i_ += 2;
+    } else if (c == '$' || c == '`') {
+      const std::string expansion = c == '$' ? readDollar() : readBackquoted();
+      if (expansion != "$") word.expands = true;
+      word.text += expansion;
+    } else {
+      word.text += c;
+      ++i_;
+    }
+  }
+  moveTo(i_ + 1);
+}
+
+// The body of $'…', escapes decoded.
+std::string Parser::readAnsiC() {
+  std::string text;
+  while (!atEnd() && src_[i_] != '\'') {
+    if (src_[i_] != '\\') {
+      text += src_[i_++];
+    } else if (const size_t taken = appendNumericEscape(src_.substr(i_ + 1), text)) {
+      i_ += 1 + taken;
+    } else {
+      text += ansiCEscape(src_.substr(i_ + 1, 1));
+      moveTo(i_ + 2);
+    }
+  }
+  moveTo(i_ + 1);
+  return text;
+}
+
+// One expansion starting at "$", as written; a lone "$" is just that character.
+std::string Parser::readDollar() {
+  const size_t start = i_;
+  const char next = at(i_ + 1);
+  if (next == '(') {
+    i_ += 2;
+    parseSubstitution();
+  } else if (next == '{') {
+    moveTo(closingBrace(i_ + 2));
+  } else if (isNameStart(next)) {
+    ++i_;
+    while (isNameChar(at(i_))) ++i_;
+  } else if (std::string_view("0123456789@*#?$!-").find(next) != npos) {
+    i_ += 2;
+  } else {
+    ++i_;
+  }
+  return std::string(src_.substr(start, i_ - start));
+}
+
+// `…` as written; the commands inside are read as a script of their own.
+std::string Parser::readBackquoted() {
+  const size_t start = i_;
+  size_t end = i_ + 1;
+  while (end < src_.size() && src_[end] != '`') end += src_[end] == '\\' ? 2 : 1;
+  end = std::min(end, src_.size());
+  // Inside, \\, \` and \$ stand for the character after the backslash.
+  std::string inner;
+  for (size_t j = start + 1; j < end; ++j) {
+    if (src_[j] == '\\' && j + 1 < end && std::string_view("\\`$").find(src_[j + 1]) != npos) ++j;
+    inner += src_[j];
+  }
+  Parser(inner, found_, depth_ + 1).parseList(false);
+  moveTo(end + 1);
+  return std::string(src_.substr(start, i_ - start));
+}
+
+// The index after the "}" that closes a ${ opened just before `from`.
+size_t Parser::closingBrace(size_t from) const {
+  int depth = 1;
+  size_t j = from;
+  while (j < src_.size() && depth > 0) {
+    const char c = src_[j];
+    if (c == '\\') {
+      j += 2;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      const size_t end = src_.find(c, j + 1);
+      j = end == npos ? src_.size() : end + 1;
+      continue;
+    }
+    if (c == '{') ++depth;
+    if (c == '}') --depth;
+    ++j;
+  }
+  return j;
+}
+
+}  // namespace
+
+bool isVariableName(std::string_view text) {
+  return !text.empty() && isNameStart(text[0]) && std::all_of(text.begin(), text.end(), isNameChar);
+}
+
+std::vector<SimpleCommand> simpleCommands(std::string_view script) {
+  std::vector<SimpleCommand> found;
+  Parser(script, found, 0).parseList(false);
+  return found;
+}
+
+}  // namespace vx::shellwords
