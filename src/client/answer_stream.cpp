@@ -2,12 +2,13 @@
 // member; the rest of the body is only kept, and decoded whole at the end.
 #include "client/answer_stream.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include <fmt/format.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "client/decode.h"
@@ -19,25 +20,39 @@ namespace {
 
 bool isControl(unsigned char c) { return c < 0x20; }
 
+bool isSpecial(unsigned char c, bool controls) { return c == '"' || c == '\\' || (controls && isControl(c)); }
+
+#if defined(__x86_64__)
+// The AVX2 form of findSpecial, 32 bytes a step, for processors that have it.
+__attribute__((target("avx2"))) size_t findSpecialAvx2(std::string_view s, bool controls) {
+  const __m256i quote = _mm256_set1_epi8('"');
+  const __m256i backslash = _mm256_set1_epi8('\\');
+  const __m256i lastControl = _mm256_set1_epi8(0x1f);
+  size_t i = 0;
+  for (; i + 32 <= s.size(); i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.data() + i));
+    __m256i hits = _mm256_or_si256(_mm256_cmpeq_epi8(v, quote), _mm256_cmpeq_epi8(v, backslash));
+    // v <= 0x1f, unsigned, exactly when min(v, 0x1f) == v.
+    if (controls) hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(_mm256_min_epu8(v, lastControl), v));
+    if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hits)))
+      return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+  for (; i < s.size(); ++i) {
+    if (isSpecial(static_cast<unsigned char>(s[i]), controls)) return i;
+  }
+  return s.size();
+}
+#endif
+
 // The index of the first quote or backslash in `s` (or control character, with `controls`), or
 // its size. A file's text is most of a large body, so this is the loop that counts.
 size_t findSpecial(std::string_view s, bool controls) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i lastControl = _mm_set1_epi8(0x1f);
-  for (; i + 16 <= s.size(); i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-    __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash));
-    // v <= 0x1f, unsigned, exactly when min(v, 0x1f) == v.
-    if (controls) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v));
-    if (const int mask = _mm_movemask_epi8(hits)) return i + static_cast<size_t>(__builtin_ctz(mask));
-  }
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return findSpecialAvx2(s, controls);
 #endif
-  for (; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c == '"' || c == '\\' || (controls && isControl(c))) return i;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (isSpecial(static_cast<unsigned char>(s[i]), controls)) return i;
   }
   return s.size();
 }
@@ -58,21 +73,21 @@ std::optional<uint32_t> hex4(std::string_view s) {
   return value;
 }
 
-void appendUtf8(std::string& out, uint32_t cp) {
+void appendUtf8(char*& out, uint32_t cp) {
   if (cp < 0x80) {
-    out += static_cast<char>(cp);
+    *out++ = static_cast<char>(cp);
   } else if (cp < 0x800) {
-    out += static_cast<char>(0xc0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
+    *out++ = static_cast<char>(0xc0 | (cp >> 6));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3f));
   } else if (cp < 0x10000) {
-    out += static_cast<char>(0xe0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
+    *out++ = static_cast<char>(0xe0 | (cp >> 12));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3f));
   } else {
-    out += static_cast<char>(0xf0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
+    *out++ = static_cast<char>(0xf0 | (cp >> 18));
+    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3f));
   }
 }
 
@@ -82,11 +97,33 @@ struct Escape {
   const char* error = nullptr;  // the decoder's words for a malformed escape
 };
 
-Escape decodeEscape(std::string_view s, std::string& out) {
+// The character a one-letter escape stands for, or 0 when the letter is no such escape.
+char simpleEscape(char letter) {
+  switch (letter) {
+    case '"':
+    case '\\':
+    case '/':
+      return letter;
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    default:
+      return 0;
+  }
+}
+
+// `out` has room for the four bytes the longest escape decodes to.
+Escape decodeEscape(std::string_view s, char*& out) {
   if (s.size() < 2) return {};
-  static constexpr std::string_view kSimple = "\"\\/bfnrt", kMeaning = "\"\\/\b\f\n\r\t";
-  if (const size_t at = kSimple.find(s[1]); at != std::string_view::npos) {
-    out += kMeaning[at];
+  if (const char c = simpleEscape(s[1])) {
+    *out++ = c;
     return {2};
   }
   if (s[1] != 'u') return {0, "Invalid escape character in string."};
@@ -129,7 +166,8 @@ bool AnswerStream::feed(std::string_view piece) {
     }
   }
   fed_ += piece.size();
-  if (mode_ == Mode::Streaming) out_.flush();
+  // Written a piece at a time: what arrived is out before the next wait.
+  if (chunkEnd_ != chunk_.data()) flushChunk();
   return !error_;
 }
 
@@ -222,42 +260,53 @@ size_t AnswerStream::startStreamed(size_t i) {
 
 // The streamed text up to its closing quote, unescaped onto the output.
 size_t AnswerStream::stream(std::string_view piece, size_t i) {
+  makeRoom(piece.size() - i);
   while (i < piece.size()) {
     const size_t at = i + findSpecial(piece.substr(i), true);
-    out_.write(piece.substr(i, at - i));
+    chunkEnd_ = std::copy(piece.data() + i, piece.data() + at, chunkEnd_);
     if (at == piece.size()) return at;
     const char c = piece[at];
     if (c == '"') {
-      out_.flush();
+      flushChunk();
       mode_ = Mode::Plain;
       return at + 1;
     }
     if (c != '\\') return fail("Invalid encoding in string.", at);
-    std::string decoded;
-    const Escape escape = decodeEscape(piece.substr(at), decoded);
+    const Escape escape = decodeEscape(piece.substr(at), chunkEnd_);
     if (escape.error) return fail(escape.error, at);
     if (escape.length == 0) {
       pendingEscape_ = piece.substr(at);
       return piece.size();
     }
-    out_.write(decoded);
     i = at + escape.length;
   }
   return i;
+}
+
+// Unescaping never lengthens the text: `length` bytes in need at most `length` out, and an
+// escape finished from a cut one at most four more.
+void AnswerStream::makeRoom(size_t length) {
+  const size_t used = static_cast<size_t>(chunkEnd_ - chunk_.data());
+  if (chunk_.size() < used + length + 4) chunk_.resize(used + length + 4);
+  chunkEnd_ = chunk_.data() + used;
+}
+
+void AnswerStream::flushChunk() {
+  streamed_.out->write(std::string_view(chunk_.data(), static_cast<size_t>(chunkEnd_ - chunk_.data())));
+  chunkEnd_ = chunk_.data();
 }
 
 // An escape cut by the end of the last piece, completed from this one.
 size_t AnswerStream::finishPendingEscape(std::string_view piece, size_t i) {
   const size_t held = pendingEscape_.size();
   pendingEscape_.append(piece.substr(i, 12));
-  std::string decoded;
-  const Escape escape = decodeEscape(pendingEscape_, decoded);
+  makeRoom(0);
+  const Escape escape = decodeEscape(pendingEscape_, chunkEnd_);
   if (escape.error) return fail(escape.error, i - held);
   if (escape.length == 0) {
     // Still short: the piece was shorter than the escape.
     return piece.size();
   }
-  out_.write(decoded);
   pendingEscape_.clear();
   return i + escape.length - held;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -32,7 +33,7 @@ struct StreamedText {
 // decoder checks the rest.
 class AnswerStream {
  public:
-  explicit AnswerStream(StreamedText& streamed) : streamed_(streamed), out_(*streamed.out) {}
+  explicit AnswerStream(StreamedText& streamed) : streamed_(streamed) {}
 
   // Makes room once for a body of the announced length.
   void reserve(size_t announced);
@@ -60,8 +61,13 @@ class AnswerStream {
   // Records the malformed escape at `at` of the current piece; answers npos, which ends the piece.
   size_t fail(const char* what, size_t at);
 
+  void makeRoom(size_t length);
+  void flushChunk();
+
   StreamedText& streamed_;
-  ChunkedWriter out_;
+  // The piece's streamed text, unescaped, until it is written: [chunk_.data(), chunkEnd_).
+  std::vector<char> chunk_;
+  char* chunkEnd_ = nullptr;
   std::string raw_;
   std::optional<Error> error_;
   Mode mode_ = Mode::Scanning;

@@ -20,6 +20,7 @@ namespace vx::net {
 namespace {
 
 constexpr int kMaxRedirects = 10;
+constexpr long kReceiveBuffer = 256L << 10;
 
 using Clock = std::chrono::steady_clock;
 
@@ -254,6 +255,8 @@ std::expected<Response, Failure> sendHop(const Request& request, const Hop& hop,
   trustCaLocations(h);
   curl::setCallback(h, CURLOPT_HEADERFUNCTION, onHeader);
   curl::setPointer(h, CURLOPT_HEADERDATA, &ex);
+  // Fewer, larger pieces: a large answer costs a callback and a system call per piece.
+  curl::setLong(h, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   curl::setCallback(h, CURLOPT_WRITEFUNCTION, onBody);
   curl::setPointer(h, CURLOPT_WRITEDATA, &ex);
   if (request.onUploadProgress) {
