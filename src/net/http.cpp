@@ -255,8 +255,9 @@ std::expected<Response, Failure> sendHop(const Request& request, const Hop& hop,
   trustCaLocations(h);
   curl::setCallback(h, CURLOPT_HEADERFUNCTION, onHeader);
   curl::setPointer(h, CURLOPT_HEADERDATA, &ex);
-  // Fewer, larger pieces: a large answer costs a callback and a system call per piece.
-  curl::setLong(h, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+  // Fewer, larger pieces for an answer taken as it arrives, which costs a callback and a write
+  // per piece; a small answer is spared the larger buffer.
+  if (request.onBody) curl::setLong(h, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   curl::setCallback(h, CURLOPT_WRITEFUNCTION, onBody);
   curl::setPointer(h, CURLOPT_WRITEDATA, &ex);
   if (request.onUploadProgress) {
