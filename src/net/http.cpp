@@ -20,7 +20,6 @@ namespace vx::net {
 namespace {
 
 constexpr int kMaxRedirects = 10;
-constexpr long kReceiveBuffer = 256L << 10;
 
 using Clock = std::chrono::steady_clock;
 
@@ -255,9 +254,6 @@ std::expected<Response, Failure> sendHop(const Request& request, const Hop& hop,
   trustCaLocations(h);
   curl::setCallback(h, CURLOPT_HEADERFUNCTION, onHeader);
   curl::setPointer(h, CURLOPT_HEADERDATA, &ex);
-  // Fewer, larger pieces for an answer taken as it arrives, which costs a callback and a write
-  // per piece; a small answer is spared the larger buffer.
-  if (request.onBody) curl::setLong(h, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   curl::setCallback(h, CURLOPT_WRITEFUNCTION, onBody);
   curl::setPointer(h, CURLOPT_WRITEDATA, &ex);
   if (request.onUploadProgress) {
