@@ -31,8 +31,10 @@ nlohmann::json failureResult(const ToolError& error);
 // A success result to be filled in by the endpoint.
 nlohmann::json successResult();
 
-// Serialises a result for the wire. Text that is not valid UTF-8 (a binary file read
-// as text) is replaced rather than refused, so no file can make an answer fail.
+// Serialises a result for the wire: `success` first and `content` last, the other members
+// sorted between them, so that a client reading the answer as it arrives knows the outcome and
+// every note before a file's text. Text that is not valid UTF-8 (a binary file read as text) is
+// replaced rather than refused, so no file can make an answer fail.
 std::string dumpResult(const nlohmann::json& result);
 
 }  // namespace dev

@@ -1,6 +1,6 @@
 // Answer bodies: any bytes decode to a value or to an error, never to a fault; a decoded value
-// written back as JSON decodes to the same value. Read as it arrives, in pieces, a body whose
-// content is streamed says the same as the body decoded whole.
+// written back as JSON decodes to the same value. Read as it arrives, in pieces, with its content
+// streamed or held apart, a body says the same as the body decoded whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,19 +21,20 @@ void checkStreamed(const std::string& body, const vx::Result<nlohmann::json>& wh
   for (size_t at = 0; at < body.size(); at += step) {
     if (!stream.feed(std::string_view(body).substr(at, step))) break;
   }
-  if (!content.written) return;
-  // A malformed streamed text is malformed in the whole body too.
+  // A malformed text is malformed in the whole body too.
   if (stream.error()) {
     if (whole) std::abort();
     return;
   }
-  // The rest differs from the body only by the streamed text, which was well-formed.
+  // The rest differs from the body only by the member's text, which was well-formed; with the
+  // text put back it is the body's value (a repeated member's last value is in the rest itself).
   auto rest = vx::client::decodeInPlace(stream.rest());
   if (rest.has_value() != whole.has_value()) std::abort();
-  // A repeated "content" member makes the whole body's value the last one.
-  if (rest && rest->value("content", nlohmann::json()) == "" &&
-      nlohmann::json(out.text()) != whole->value("content", nlohmann::json()))
-    std::abort();
+  if (!rest) return;
+  if (auto held = stream.takeHeld()) (*rest)["content"] = std::move(*held);
+  if (*rest == *whole) return;
+  if (content.written) (*rest)["content"] = out.text();
+  if (*rest != *whole) std::abort();
 }
 
 }  // namespace

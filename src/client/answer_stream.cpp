@@ -91,11 +91,7 @@ void appendUtf8(char*& out, uint32_t cp) {
   }
 }
 
-// One escape at the start of `s` (which starts with a backslash), decoded onto `out`.
-struct Escape {
-  size_t length = 0;            // bytes taken; 0 when `s` ends before the escape does
-  const char* error = nullptr;  // the decoder's words for a malformed escape
-};
+using Escape = AnswerStream::Escape;
 
 // The character a one-letter escape stands for, or 0 when the letter is no such escape.
 char simpleEscape(char letter) {
@@ -144,7 +140,10 @@ Escape decodeEscape(std::string_view s, char*& out) {
 
 }  // namespace
 
-void AnswerStream::reserve(size_t announced) { net::reserveBody(raw_, announced); }
+void AnswerStream::reserve(size_t announced) {
+  announced_ = announced;
+  net::reserveBody(raw_, announced);
+}
 
 bool AnswerStream::feed(std::string_view piece) {
   size_t i = 0;
@@ -156,8 +155,8 @@ bool AnswerStream::feed(std::string_view piece) {
       case Mode::InString:
         i = keepString(piece, i);
         break;
-      case Mode::Streaming:
-        i = pendingEscape_.empty() ? stream(piece, i) : finishPendingEscape(piece, i);
+      case Mode::Text:
+        i = pendingEscape_.empty() ? takeText(piece, i) : finishPendingEscape(piece, i);
         break;
       case Mode::Plain:
         raw_.append(piece.substr(i));
@@ -167,7 +166,7 @@ bool AnswerStream::feed(std::string_view piece) {
   }
   fed_ += piece.size();
   // Written a piece at a time: what arrived is out before the next wait.
-  if (chunkEnd_ != chunk_.data()) flushChunk();
+  if (streaming_) flushText();
   return !error_;
 }
 
@@ -190,7 +189,7 @@ size_t AnswerStream::scan(std::string_view piece, size_t i) {
       stringIsKey_ = false;
       if (topLevel && expectValue_) {
         expectValue_ = false;
-        if (keyIsStreamed()) return startStreamed(i);
+        if (keyIsStreamed()) return startText(i);
       }
     }
     raw_ += c;
@@ -242,37 +241,41 @@ bool AnswerStream::keyIsStreamed() const {
   return key.is_string() && key.get_ref<const std::string&>() == streamed_.key;
 }
 
-// The streamed member's value starts at `i`: it goes out now if the members before it allow.
-// Either way this is the one decision, and the rest of the body is only kept.
-size_t AnswerStream::startStreamed(size_t i) {
-  std::string members = raw_.substr(0, membersEnd_) + "}";
-  const auto before = decodeInPlace(members);
-  if (before && before->is_object() && streamed_.startsNow(*before)) {
-    streamed_.written = true;
-    raw_ += "\"\"";
-    mode_ = Mode::Streaming;
-  } else {
+// The streamed member's value starts at `i`: it goes out as it arrives if the members before it
+// allow, else into a buffer of its own. A repeated member is left to the decoder, whose value
+// is the last one.
+size_t AnswerStream::startText(size_t i) {
+  if (decided_) {
+    repeated_ = true;
     raw_ += '"';
     mode_ = Mode::Plain;
+    return i + 1;
   }
+  decided_ = true;
+  std::string members = raw_.substr(0, membersEnd_) + "}";
+  const auto before = decodeInPlace(members);
+  streaming_ = before && before->is_object() && streamed_.startsNow(*before);
+  streamed_.written = streaming_;
+  if (!streaming_) net::reserveBody(text_, announced_);
+  raw_ += "\"\"";
+  mode_ = Mode::Text;
   return i + 1;
 }
 
-// The streamed text up to its closing quote, unescaped onto the output.
-size_t AnswerStream::stream(std::string_view piece, size_t i) {
-  makeRoom(piece.size() - i);
+// The member's text up to its closing quote, unescaped.
+size_t AnswerStream::takeText(std::string_view piece, size_t i) {
   while (i < piece.size()) {
     const size_t at = i + findSpecial(piece.substr(i), true);
-    chunkEnd_ = std::copy(piece.data() + i, piece.data() + at, chunkEnd_);
+    text_.append(piece.data() + i, at - i);
     if (at == piece.size()) return at;
     const char c = piece[at];
     if (c == '"') {
-      flushChunk();
-      mode_ = Mode::Plain;
+      if (streaming_) flushText();
+      mode_ = Mode::Scanning;
       return at + 1;
     }
     if (c != '\\') return fail("Invalid encoding in string.", at);
-    const Escape escape = decodeEscape(piece.substr(at), chunkEnd_);
+    const Escape escape = takeEscape(piece.substr(at));
     if (escape.error) return fail(escape.error, at);
     if (escape.length == 0) {
       pendingEscape_ = piece.substr(at);
@@ -283,25 +286,30 @@ size_t AnswerStream::stream(std::string_view piece, size_t i) {
   return i;
 }
 
-// Unescaping never lengthens the text: `length` bytes in need at most `length` out, and an
-// escape finished from a cut one at most four more.
-void AnswerStream::makeRoom(size_t length) {
-  const size_t used = static_cast<size_t>(chunkEnd_ - chunk_.data());
-  if (chunk_.size() < used + length + 4) chunk_.resize(used + length + 4);
-  chunkEnd_ = chunk_.data() + used;
+AnswerStream::Escape AnswerStream::takeEscape(std::string_view s) {
+  char decoded[4];
+  char* end = decoded;
+  const Escape escape = decodeEscape(s, end);
+  text_.append(decoded, static_cast<size_t>(end - decoded));
+  return escape;
 }
 
-void AnswerStream::flushChunk() {
-  streamed_.out->write(std::string_view(chunk_.data(), static_cast<size_t>(chunkEnd_ - chunk_.data())));
-  chunkEnd_ = chunk_.data();
+void AnswerStream::flushText() {
+  if (text_.empty()) return;
+  streamed_.out->write(text_);
+  text_.clear();
+}
+
+std::optional<std::string> AnswerStream::takeHeld() {
+  if (!decided_ || streaming_ || repeated_ || mode_ == Mode::Text) return std::nullopt;
+  return std::move(text_);
 }
 
 // An escape cut by the end of the last piece, completed from this one.
 size_t AnswerStream::finishPendingEscape(std::string_view piece, size_t i) {
   const size_t held = pendingEscape_.size();
   pendingEscape_.append(piece.substr(i, 12));
-  makeRoom(0);
-  const Escape escape = decodeEscape(pendingEscape_, chunkEnd_);
+  const Escape escape = takeEscape(pendingEscape_);
   if (escape.error) return fail(escape.error, i - held);
   if (escape.length == 0) {
     // Still short: the piece was shorter than the escape.

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,7 +17,7 @@ namespace vx::client {
 
 // A text member of the answer's top-level object, written to `out` as it arrives when the
 // members before it allow. The answer's order decides: when the member comes before what the
-// caller must know first, it is held and decoded with the rest, as without a StreamedText.
+// caller must know first, it is held, and the decoded answer holds it as without a StreamedText.
 struct StreamedText {
   std::string key;
   Writer* out = nullptr;
@@ -29,8 +28,9 @@ struct StreamedText {
 };
 
 // Takes an answer body piece by piece. Everything is kept for decoding at the end, except the
-// text of the streamed member once it goes out. Its escapes are checked as strictly as the
-// decoder checks the rest.
+// text of the streamed member: it goes out as it arrives when the members before it allow, or
+// else is unescaped into a buffer of its own (takeHeld()), so that a large text is never held
+// twice. Its escapes are checked as strictly as the decoder checks the rest.
 class AnswerStream {
  public:
   explicit AnswerStream(StreamedText& streamed) : streamed_(streamed) {}
@@ -41,34 +41,45 @@ class AnswerStream {
   bool feed(std::string_view piece);
   // Why feed() stopped the transfer, as the decoder words it ("... at offset N").
   const std::optional<Error>& error() const { return error_; }
-  // The body without the streamed text, for decoding; used up by it.
+  // The body without the streamed member's text, for decoding; used up by it.
   std::string& rest() { return raw_; }
+  // The member's text when it was held rather than written: it belongs in the decoded rest.
+  // Nothing when it went out, never came, or came more than once (the decoder's last value wins).
+  std::optional<std::string> takeHeld();
+
+  // One escape decoded.
+  struct Escape {
+    size_t length = 0;            // bytes taken; 0 when the text ends before the escape does
+    const char* error = nullptr;  // the decoder's words for a malformed escape
+  };
 
  private:
   enum class Mode {
-    Scanning,   // outside strings, until the streamed member is met
-    InString,   // inside a string that is kept
-    Streaming,  // inside the streamed text
-    Plain,      // the decision is made: the rest is only kept
+    Scanning,  // outside strings, until the streamed member is met
+    InString,  // inside a string that is kept
+    Text,      // inside the streamed member's text
+    Plain,     // nothing more to look for: the rest is only kept
   };
 
   size_t scan(std::string_view piece, size_t i);
   size_t keepString(std::string_view piece, size_t i);
-  size_t stream(std::string_view piece, size_t i);
+  size_t startText(size_t i);
+  size_t takeText(std::string_view piece, size_t i);
+  Escape takeEscape(std::string_view s);
   size_t finishPendingEscape(std::string_view piece, size_t i);
   bool keyIsStreamed() const;
-  size_t startStreamed(size_t i);
+  void flushText();
   // Records the malformed escape at `at` of the current piece; answers npos, which ends the piece.
   size_t fail(const char* what, size_t at);
 
-  void makeRoom(size_t length);
-  void flushChunk();
-
   StreamedText& streamed_;
-  // The piece's streamed text, unescaped, until it is written: [chunk_.data(), chunkEnd_).
-  std::vector<char> chunk_;
-  char* chunkEnd_ = nullptr;
   std::string raw_;
+  // The member's text, unescaped: a piece's worth until it is written, or all of it when held.
+  std::string text_;
+  size_t announced_ = 0;    // the body's announced length, or 0
+  bool decided_ = false;    // the member was met
+  bool streaming_ = false;  // and goes out as it arrives
+  bool repeated_ = false;   // and was met again
   std::optional<Error> error_;
   Mode mode_ = Mode::Scanning;
   size_t fed_ = 0;          // bytes taken before the current piece

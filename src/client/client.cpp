@@ -117,7 +117,11 @@ Result<Answer> Client::roundTripStreaming(net::Request request, StreamedText& st
   request.onBodyLength = [&stream](size_t length) { stream.reserve(length); };
   auto response = exchange(std::move(request));
   if (stream.error()) return std::unexpected(wrapError("decode response", *stream.error()));
-  return answerOf(std::move(response), &stream.rest());
+  auto answer = answerOf(std::move(response), &stream.rest());
+  if (answer && answer->hasResult()) {
+    if (auto held = stream.takeHeld()) answer->result[streamed.key] = std::move(*held);
+  }
+  return answer;
 }
 
 std::expected<net::Response, net::Failure> Client::exchange(net::Request request) {

@@ -16,7 +16,8 @@ struct StreamOutcome {
   bool written = false;
   std::string out;
   nlohmann::json before;  // what startsNow was shown
-  nlohmann::json rest;    // the kept rest, decoded (null when it does not decode)
+  nlohmann::json rest;    // the kept rest, decoded (null when it does not decode), a held text put back
+  bool held = false;
   std::string error;
 };
 
@@ -38,6 +39,10 @@ StreamOutcome streamBody(const std::string& body, size_t pieceSize) {
   if (stream.error()) outcome.error = stream.error()->message;
   auto rest = decodeInPlace(stream.rest());
   if (rest) outcome.rest = *rest;
+  if (auto held = stream.takeHeld()) {
+    outcome.held = true;
+    outcome.rest["content"] = *held;
+  }
   outcome.written = content.written;
   outcome.out = out.text();
   return outcome;
@@ -77,20 +82,30 @@ TEST(AnswerStream, ALongTextComesOutWhole) {
   }
 }
 
-TEST(AnswerStream, KeepsTheWholeBodyWhenTheOrderDoesNotAllow) {
-  const std::string bodies[] = {
-      R"({"content": "x\ny", "success": true})",  // content before success
-      R"({"success": false, "content": "x"})",    // the caller declines
-      R"({"data": {"success": true, "content": "x"}})", R"([{"success": true, "content": "x"}])", R"(null)",
-      R"({"success": true, "contents": "x"})",
+// When the order does not allow, the answer comes out as the decoder reads it whole; the text is
+// held on its own when there is one to hold.
+TEST(AnswerStream, HoldsWhenTheOrderDoesNotAllow) {
+  struct Case {
+    std::string body;
+    bool held;
   };
-  for (const std::string& body : bodies) {
-    SCOPED_TRACE(body);
+  const Case cases[] = {
+      {R"({"content": "x\ny \u00e9", "success": true})", true},         // content before success
+      {R"({"success": false, "content": "x"})", true},                  // the caller declines
+      {R"({"content": "a", "success": true, "content": "b"})", false},  // the last value wins
+      {R"({"data": {"success": true, "content": "x"}})", false},
+      {R"([{"success": true, "content": "x"}])", false},
+      {R"(null)", false},
+      {R"({"success": true, "contents": "x"})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
     for (size_t piece : {size_t{0}, size_t{1}, size_t{3}}) {
-      std::string whole = body;
-      const StreamOutcome got = streamBody(body, piece);
+      std::string whole = c.body;
+      const StreamOutcome got = streamBody(c.body, piece);
       EXPECT_FALSE(got.written);
       EXPECT_EQ(got.out, "");
+      EXPECT_EQ(got.held, c.held);
       EXPECT_EQ(got.rest, *decodeInPlace(whole));
     }
   }
