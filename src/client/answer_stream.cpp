@@ -18,43 +18,97 @@ namespace vx::client {
 
 namespace {
 
-bool isControl(unsigned char c) { return c < 0x20; }
+// The character a one-letter escape stands for, or 0 when the letter is no such escape.
+char simpleEscape(char letter) {
+  switch (letter) {
+    case '"':
+    case '\\':
+    case '/':
+      return letter;
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    default:
+      return 0;
+  }
+}
 
-bool isSpecial(unsigned char c, bool controls) { return c == '"' || c == '\\' || (controls && isControl(c)); }
+// How far an unescaping run got: bytes read from the text, bytes written out.
+struct Run {
+  size_t read = 0, written = 0;
+};
+
+// Copies `in` to `out`, one-letter escapes decoded, up to what it leaves to the caller: a quote,
+// a control character, any other escape, or an escape cut by the end of `in`. `out` has room
+// for in.size() bytes.
+Run unescapeRunScalar(std::string_view in, char* out) {
+  Run run;
+  while (run.read < in.size()) {
+    const char c = in[run.read];
+    if (c == '"' || static_cast<unsigned char>(c) < 0x20) break;
+    if (c == '\\') {
+      const char decoded = run.read + 1 < in.size() ? simpleEscape(in[run.read + 1]) : 0;
+      if (!decoded) break;
+      out[run.written++] = decoded;
+      run.read += 2;
+      continue;
+    }
+    out[run.written++] = c;
+    ++run.read;
+  }
+  return run;
+}
 
 #if defined(__x86_64__)
-// The AVX2 form of findSpecial, 32 bytes a step, for processors that have it.
-__attribute__((target("avx2"))) size_t findSpecialAvx2(std::string_view s, bool controls) {
+// unescapeRunScalar 32 bytes a step, for processors that have AVX2. Each block is stored whole
+// before it is looked at: the copy and the search are one pass, and a block that holds something
+// to stop at is simply overwritten from there on.
+__attribute__((target("avx2"))) Run unescapeRunAvx2(std::string_view in, char* out) {
   const __m256i quote = _mm256_set1_epi8('"');
   const __m256i backslash = _mm256_set1_epi8('\\');
   const __m256i lastControl = _mm256_set1_epi8(0x1f);
-  size_t i = 0;
-  for (; i + 32 <= s.size(); i += 32) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.data() + i));
-    __m256i hits = _mm256_or_si256(_mm256_cmpeq_epi8(v, quote), _mm256_cmpeq_epi8(v, backslash));
-    // v <= 0x1f, unsigned, exactly when min(v, 0x1f) == v.
-    if (controls) hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(_mm256_min_epu8(v, lastControl), v));
-    if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hits)))
-      return i + static_cast<size_t>(__builtin_ctz(mask));
+  Run run;
+  while (run.read + 32 <= in.size()) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.data() + run.read));
+    // The store ends at or before in.size(): written never passes read.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + run.written), v);
+    const __m256i stops =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, quote), _mm256_cmpeq_epi8(v, backslash)),
+                        // v <= 0x1f, unsigned, exactly when min(v, 0x1f) == v.
+                        _mm256_cmpeq_epi8(_mm256_min_epu8(v, lastControl), v));
+    const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(stops));
+    if (!mask) {
+      run.read += 32;
+      run.written += 32;
+      continue;
+    }
+    const auto plain = static_cast<size_t>(__builtin_ctz(mask));
+    run.read += plain;
+    run.written += plain;
+    const char decoded =
+        in[run.read] == '\\' && run.read + 1 < in.size() ? simpleEscape(in[run.read + 1]) : 0;
+    if (!decoded) return run;
+    out[run.written++] = decoded;
+    run.read += 2;
   }
-  for (; i < s.size(); ++i) {
-    if (isSpecial(static_cast<unsigned char>(s[i]), controls)) return i;
-  }
-  return s.size();
+  const Run tail = unescapeRunScalar(in.substr(run.read), out + run.written);
+  return {run.read + tail.read, run.written + tail.written};
 }
 #endif
 
-// The index of the first quote or backslash in `s` (or control character, with `controls`), or
-// its size. A file's text is most of a large body, so this is the loop that counts.
-size_t findSpecial(std::string_view s, bool controls) {
+Run unescapeRun(std::string_view in, char* out) {
 #if defined(__x86_64__)
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return findSpecialAvx2(s, controls);
+  if (avx2) return unescapeRunAvx2(in, out);
 #endif
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (isSpecial(static_cast<unsigned char>(s[i]), controls)) return i;
-  }
-  return s.size();
+  return unescapeRunScalar(in, out);
 }
 
 std::optional<uint32_t> hex4(std::string_view s) {
@@ -92,28 +146,6 @@ void appendUtf8(char*& out, uint32_t cp) {
 }
 
 using Escape = AnswerStream::Escape;
-
-// The character a one-letter escape stands for, or 0 when the letter is no such escape.
-char simpleEscape(char letter) {
-  switch (letter) {
-    case '"':
-    case '\\':
-    case '/':
-      return letter;
-    case 'b':
-      return '\b';
-    case 'f':
-      return '\f';
-    case 'n':
-      return '\n';
-    case 'r':
-      return '\r';
-    case 't':
-      return '\t';
-    default:
-      return 0;
-  }
-}
 
 // `out` has room for the four bytes the longest escape decodes to.
 Escape decodeEscape(std::string_view s, char*& out) {
@@ -224,7 +256,7 @@ size_t AnswerStream::keepString(std::string_view piece, size_t i) {
     escaped_ = false;
     return i + 1;
   }
-  const size_t at = i + findSpecial(piece.substr(i), false);
+  const size_t at = std::min(piece.find_first_of("\"\\", i), piece.size());
   raw_.append(piece.substr(i, at - i + (at < piece.size() ? 1 : 0)));
   if (at == piece.size()) return at;
   if (piece[at] == '\\') {
@@ -265,8 +297,13 @@ size_t AnswerStream::startText(size_t i) {
 // The member's text up to its closing quote, unescaped.
 size_t AnswerStream::takeText(std::string_view piece, size_t i) {
   while (i < piece.size()) {
-    const size_t at = i + findSpecial(piece.substr(i), true);
-    text_.append(piece.data() + i, at - i);
+    Run run;
+    const size_t had = text_.size();
+    text_.resize_and_overwrite(had + piece.size() - i, [&](char* data, size_t) {
+      run = unescapeRun(piece.substr(i), data + had);
+      return had + run.written;
+    });
+    const size_t at = i + run.read;
     if (at == piece.size()) return at;
     const char c = piece[at];
     if (c == '"') {
