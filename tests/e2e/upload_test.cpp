@@ -229,24 +229,37 @@ TEST_F(UploadE2E, RedirectReplaysTheWholeBody) {
   EXPECT_TRUE(parts[2].body == content);
 }
 
+// vx's command line and environment for a child started by hand (on a terminal, to be signalled),
+// built before the fork so that the child only has to call execve.
+class VxExec {
+ public:
+  VxExec(const fs::path& home, const std::map<std::string, std::string>& env, std::vector<std::string> args)
+      : env_{"PATH=/usr/bin:/bin", "HOME=" + home.string(), "USERPROFILE=" + home.string()},
+        args_(std::move(args)) {
+    for (const auto& [k, v] : env) env_.push_back(k + "=" + v);
+    argv_.push_back(const_cast<char*>(VX_BINARY));
+    for (auto& a : args_) argv_.push_back(a.data());
+    argv_.push_back(nullptr);
+    for (auto& e : env_) envp_.push_back(e.data());
+    envp_.push_back(nullptr);
+  }
+  [[noreturn]] void exec() const {
+    ::execve(VX_BINARY, argv_.data(), envp_.data());
+    ::_exit(127);
+  }
+
+ private:
+  std::vector<std::string> env_, args_;
+  std::vector<char*> argv_, envp_;
+};
+
 // Runs vx with all three standard streams on a new pseudo-terminal and gives what it printed.
 std::string runOnTerminal(const fs::path& home, const std::map<std::string, std::string>& env,
                           const std::vector<std::string>& args) {
-  std::vector<std::string> envStrings = {"PATH=/usr/bin:/bin", "HOME=" + home.string(),
-                                         "USERPROFILE=" + home.string()};
-  for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+  const VxExec vx(home, env, args);
   int master = -1;
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    std::vector<char*> argv{const_cast<char*>(VX_BINARY)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    ::execve(VX_BINARY, argv.data(), envp.data());
-    ::_exit(127);
-  }
+  if (pid == 0) vx.exec();
   std::string output;
   char buffer[4096];
   // The read fails with EIO once the child has closed the terminal.
@@ -365,22 +378,13 @@ struct BackgroundVx {
 
   BackgroundVx(const fs::path& home, const std::map<std::string, std::string>& env,
                const std::vector<std::string>& args) {
+    const VxExec vx(home, env, args);
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     pid = ::fork();
     if (pid == 0) {
       ::dup2(fds[1], 2);
-      std::vector<std::string> envStrings = {"PATH=/usr/bin:/bin", "HOME=" + home.string(),
-                                             "USERPROFILE=" + home.string()};
-      for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
-      std::vector<char*> argv{const_cast<char*>(VX_BINARY)};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      std::vector<char*> envp;
-      for (auto& e : envStrings) envp.push_back(e.data());
-      envp.push_back(nullptr);
-      ::execve(VX_BINARY, argv.data(), envp.data());
-      ::_exit(127);
+      vx.exec();
     }
     ::close(fds[1]);
     err = fds[0];
