@@ -127,6 +127,9 @@ std::optional<uint32_t> hex4(std::string_view s) {
   return value;
 }
 
+// The UTF-8 bytes of `cp` at `out`. Not text::encodeRune: a lone low surrogate must come out as
+// it stands, as the decoder writes it, and a service that escapes all non-ASCII text sends one
+// escape per character, which should not cost an allocation each.
 void appendUtf8(char*& out, uint32_t cp) {
   if (cp < 0x80) {
     *out++ = static_cast<char>(cp);
