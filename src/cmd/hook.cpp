@@ -178,12 +178,11 @@ constexpr std::pair<std::string_view, Action> kHeldBack[] = {{"write file", writ
                                                              {"upload", uploadAction},
                                                              {"delete", deleteAction}};
 
+// "write file" for "vx write file": the command path without the root's name.
 std::string pathBelowRoot(const cli::Command& command) {
-  std::string path;
-  for (const cli::Command* c = &command; c->parent(); c = c->parent()) {
-    path = path.empty() ? c->name() : c->name() + " " + path;
-  }
-  return path;
+  const std::string path = command.commandPath();
+  const size_t space = path.find(' ');
+  return space == std::string::npos ? "" : path.substr(space + 1);
 }
 
 // The space as the command line names it, else as VX_SPACE_ROOT set on the line or in the hook's
