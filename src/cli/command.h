@@ -234,6 +234,46 @@ struct Target {
 // the way down, or below it, takes a value; the first word that is not a subcommand ends the walk.
 Target findTarget(Command& root, const std::vector<std::string>& args);
 
+// Finds the command as findTarget() does and puts every flag of the tree back to its default, the
+// chosen command's own defaults winning where two commands bind one variable: the state a parse
+// of `args` starts from.
+Target selectCommand(Command& root, const std::vector<std::string>& args);
+
+// One flag that a command line gives, as scanFlags() finds it.
+struct FlagUse {
+  Flag* flag = nullptr;  // null when no flag of that name applies (lenient scans only)
+  size_t at = 0;         // the word that names the flag
+  size_t word = 0;       // the word that holds the value: `at` itself for "--name=value" and "-o5"
+  size_t offset = 0;     // where the value starts in that word
+  bool implied = false;  // a bare boolean: its value "true" is written nowhere
+};
+
+// The flag value of `use` in `words`.
+std::string_view flagValue(const FlagUse& use, const std::vector<std::string>& words);
+
+// The flags and positional arguments of one command's words, by their index in those words.
+struct FlagScan {
+  std::vector<FlagUse> flags;
+  std::vector<size_t> positional;
+  std::optional<Error> error;  // the first unknown flag, bad flag syntax or missing value
+};
+
+// What scanFlags() does at a word it cannot read.
+enum class Leniency {
+  Strict,   // stop there, with `error` set
+  Lenient,  // set `error` and read on: an unknown flag counts as a switch, a value flag at the end
+            // gets no value
+};
+
+// Reads `words` as the flags and positional arguments of `command`: "--name", "--name=value",
+// "--name value", "-abc", "-o5", "-o=5", "-o 5", and everything after "--" as positional. The one
+// reading of flags that execute() and any other judge of a command line share.
+FlagScan scanFlags(Command& command, const std::vector<std::string>& words, Leniency leniency);
+
+// Sets `flag` from `value` and marks it given; the error names the value and the flag, as a
+// parse reports it.
+Status applyFlagValue(Flag& flag, std::string_view value);
+
 // Parses `args` (without the program name) against the tree under `root` and runs the chosen
 // command. Every flag in the tree is reset to its default first, so execute() may be called
 // again. Help and version print to io.out and succeed. Parse errors and errors returned by a

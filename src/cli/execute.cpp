@@ -77,90 +77,113 @@ std::string suggestionsFor(const Command& command, std::string_view word) {
 // command line and is shown as the code point of that value.
 std::string quoteShorthand(char c) { return text::quoteRune(static_cast<unsigned char>(c)); }
 
-// Sets `flag` from `value` and marks it given; the error names the value and the flag.
-Status applyValue(Flag& flag, std::string_view value) {
-  if (Status set = flag.set(value); !set) {
-    const std::string shown =
-        flag.shorthand ? fmt::format("-{}, --{}", flag.shorthand, flag.name) : "--" + flag.name;
-    return fail(fmt::format("invalid argument {} for {} flag: {}", text::quote(value), text::quote(shown),
-                            set.error().message));
-  }
-  flag.changed = true;
-  return {};
-}
+// Reads words one flag word at a time into a FlagScan.
+class FlagScanner {
+ public:
+  FlagScanner(Command& command, const std::vector<std::string>& words, Leniency leniency)
+      : command_(command), words_(words), leniency_(leniency) {}
 
-// Applies the long flag word args[i]: "--name", "--name=value", or "--name value", which moves
-// `i` past the value.
-Status parseLongFlag(Command& command, const std::vector<std::string>& args, size_t& i) {
-  const std::string& word = args[i];
-  std::string_view name = std::string_view(word).substr(2);
-  if (name[0] == '-' || name[0] == '=') return fail(fmt::format("bad flag syntax: {}", word));
-  std::optional<std::string_view> value;
-  if (size_t eq = name.find('='); eq != std::string_view::npos) {
-    value = name.substr(eq + 1);
-    name = name.substr(0, eq);
+  FlagScan scan() {
+    for (i_ = 0; i_ < words_.size() && !stopped(); ++i_) {
+      const std::string& word = words_[i_];
+      if (word == "--") {
+        for (++i_; i_ < words_.size(); ++i_) result_.positional.push_back(i_);
+        break;
+      }
+      if (word.size() < 2 || word[0] != '-') {
+        result_.positional.push_back(i_);
+      } else if (word[1] == '-') {
+        scanLong();
+      } else {
+        scanShorts();
+      }
+    }
+    return std::move(result_);
   }
-  Flag* flag = command.lookupFlag(name);
-  if (!flag) return fail(fmt::format("unknown flag: --{}", name));
-  if (!value) {
-    if (flag->kind == FlagKind::Bool) {
+
+ private:
+  bool stopped() const { return leniency_ == Leniency::Strict && result_.error; }
+
+  void noteError(std::string message) {
+    if (!result_.error) result_.error = Error{std::move(message)};
+  }
+
+  // The next word as the value of the flag in word i_; moves past it.
+  void takeNextWord(FlagUse use, const std::string& missing) {
+    if (i_ + 1 < words_.size()) {
+      use.word = ++i_;
+      result_.flags.push_back(use);
+      return;
+    }
+    noteError(missing);
+  }
+
+  // "--name", "--name=value" or "--name value".
+  void scanLong() {
+    const std::string_view word = words_[i_];
+    std::string_view name = word.substr(2);
+    if (name[0] == '-' || name[0] == '=') return noteError(fmt::format("bad flag syntax: {}", word));
+    const size_t eq = name.find('=');
+    if (eq != std::string_view::npos) name = name.substr(0, eq);
+    FlagUse use{.flag = command_.lookupFlag(name), .at = i_, .word = i_};
+    if (!use.flag) noteError(fmt::format("unknown flag: --{}", name));
+    if (eq != std::string_view::npos) {
+      use.offset = 2 + eq + 1;
+    } else if (!use.flag || use.flag->kind == FlagKind::Bool) {
       // A bare boolean is true; the next word is never its value.
-      value = "true";
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
+      use.implied = true;
     } else {
-      return fail(fmt::format("flag needs an argument: {}", word));
+      return takeNextWord(use, fmt::format("flag needs an argument: {}", word));
     }
+    result_.flags.push_back(use);
   }
-  return applyValue(*flag, *value);
-}
 
-// Applies the short flag word args[i], one or more short forms: "-y", "-yx", "-o5", "-o=5", or
-// "-o 5", which moves `i` past the value.
-Status parseShortFlags(Command& command, const std::vector<std::string>& args, size_t& i) {
-  std::string_view shorts = std::string_view(args[i]).substr(1);
-  while (!shorts.empty()) {
-    const char c = shorts[0];
-    Flag* flag = command.lookupShorthand(c);
-    if (!flag) return fail(fmt::format("unknown shorthand flag: {} in -{}", quoteShorthand(c), shorts));
-    std::string_view value;
-    std::string_view rest = shorts.substr(1);
-    if (shorts.size() > 2 && shorts[1] == '=') {
-      value = shorts.substr(2);
-      rest = {};
-    } else if (flag->kind == FlagKind::Bool) {
-      value = "true";
-    } else if (shorts.size() > 1) {
-      value = shorts.substr(1);
-      rest = {};
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
-      return fail(fmt::format("flag needs an argument: {} in -{}", quoteShorthand(c), shorts));
+  // One or more short forms: "-y", "-yx", "-o5", "-o=5" or "-o 5".
+  void scanShorts() {
+    const std::string_view word = words_[i_];
+    for (size_t j = 1; j < word.size(); ++j) {
+      const char c = word[j];
+      FlagUse use{.flag = command_.lookupShorthand(c), .at = i_, .word = i_};
+      if (!use.flag) {
+        noteError(fmt::format("unknown shorthand flag: {} in -{}", quoteShorthand(c), word.substr(j)));
+        if (stopped()) return;
+      }
+      if (j + 2 < word.size() && word[j + 1] == '=') {
+        use.offset = j + 2;
+      } else if (!use.flag || use.flag->kind == FlagKind::Bool) {
+        use.implied = true;
+        result_.flags.push_back(use);
+        continue;
+      } else if (j + 1 < word.size()) {
+        use.offset = j + 1;
+      } else {
+        return takeNextWord(use, fmt::format("flag needs an argument: {} in -{}", quoteShorthand(c),
+                                             word.substr(j)));
+      }
+      result_.flags.push_back(use);
+      return;
     }
-    if (Status applied = applyValue(*flag, value); !applied) return applied;
-    shorts = rest;
   }
-  return {};
-}
+
+  Command& command_;
+  const std::vector<std::string>& words_;
+  Leniency leniency_;
+  size_t i_ = 0;
+  FlagScan result_;
+};
 
 // Applies the flag words in `args` to the flags of `command`; gives the positional arguments
-// or the first parse error. Everything after "--" is positional.
+// or the first parse error.
 Result<std::vector<std::string>> parseFlags(Command& command, const std::vector<std::string>& args) {
-  std::vector<std::string> positional;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    if (word.size() < 2 || word[0] != '-') {
-      positional.push_back(word);
-      continue;
-    }
-    if (word == "--") {
-      positional.insert(positional.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-      break;
-    }
-    Status parsed = word[1] == '-' ? parseLongFlag(command, args, i) : parseShortFlags(command, args, i);
-    if (!parsed) return std::unexpected(parsed.error());
+  FlagScan scan = scanFlags(command, args, Leniency::Strict);
+  // A value is refused before a later word's syntax is looked at, as the words come.
+  for (const FlagUse& use : scan.flags) {
+    if (Status applied = applyFlagValue(*use.flag, flagValue(use, args)); !applied)
+      return std::unexpected(applied.error());
   }
+  if (scan.error) return std::unexpected(*scan.error);
+  std::vector<std::string> positional;
+  for (size_t i : scan.positional) positional.push_back(args[i]);
   return positional;
 }
 
@@ -240,13 +263,38 @@ Target findTarget(Command& root, const std::vector<std::string>& args) {
   return target;
 }
 
-Status execute(Command& root, const std::vector<std::string>& args, Streams& io) {
+Target selectCommand(Command& root, const std::vector<std::string>& args) {
   resetFlags(root);
-  const Target target = findTarget(root, args);
-  Command& command = *target.command;
+  Target target = findTarget(root, args);
   // Two commands may bind one variable with different defaults: the chosen command's defaults win.
-  for (const Flag* f : command.localFlags()) const_cast<Flag*>(f)->reset();
-  for (const Flag* f : command.inheritedFlags()) const_cast<Flag*>(f)->reset();
+  for (const Flag* f : target.command->localFlags()) const_cast<Flag*>(f)->reset();
+  for (const Flag* f : target.command->inheritedFlags()) const_cast<Flag*>(f)->reset();
+  return target;
+}
+
+std::string_view flagValue(const FlagUse& use, const std::vector<std::string>& words) {
+  if (use.implied) return "true";
+  return std::string_view(words[use.word]).substr(use.offset);
+}
+
+FlagScan scanFlags(Command& command, const std::vector<std::string>& words, Leniency leniency) {
+  return FlagScanner(command, words, leniency).scan();
+}
+
+Status applyFlagValue(Flag& flag, std::string_view value) {
+  if (Status set = flag.set(value); !set) {
+    const std::string shown =
+        flag.shorthand ? fmt::format("-{}, --{}", flag.shorthand, flag.name) : "--" + flag.name;
+    return fail(fmt::format("invalid argument {} for {} flag: {}", text::quote(value), text::quote(shown),
+                            set.error().message));
+  }
+  flag.changed = true;
+  return {};
+}
+
+Status execute(Command& root, const std::vector<std::string>& args, Streams& io) {
+  const Target target = selectCommand(root, args);
+  Command& command = *target.command;
   if (target.unknownCommand) {
     io.err.write("Error: " + target.unknownCommand->message + "\n");
     io.err.write(fmt::format("Run '{} --help' for usage.\n", command.commandPath()));

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/exit.h"
+#include "cmd/consent.h"
 #include "cmd/shell.h"
 #include "cmd/tool_call.h"
 #include "render/transfer.h"
@@ -15,7 +16,7 @@ namespace vx::cmd {
 namespace {
 
 struct DeleteOptions {
-  bool dryRun = false, yes = false;
+  bool yes = false;
 };
 
 // One batch request; the plan is always the service's. Ends the process with status 1 when the
@@ -31,16 +32,17 @@ client::Answer postBatch(const ToolCall& call, const std::vector<std::string>& p
   return std::move(*answer);
 }
 
-Status runDelete(const DeleteOptions& opts, const ToolCall& call, const std::vector<std::string>& paths) {
+Status runDelete(const DeleteOptions& opts, const ToolCall& call, const std::vector<std::string>& paths,
+                 const HeldBack& heldBack) {
   Streams& io = call.io;
   const std::string& spaceRoot = call.context.spaceRoot;
-  // --dry-run wins over --yes: a preview never deletes.
-  if (opts.dryRun || !opts.yes) {
+  const bool held = heldBack.held == Maybe::Yes;
+  if (!held || !opts.yes) {
     auto answer = postBatch(call, paths, true);
     if (!answer.hasResult()) return {};
     render::DeletePreview(io.err, answer.result, spaceRoot);
     io.err.write("\nUse --yes to proceed with deletion.\n");
-    if (!opts.dryRun) exitProcess(1);
+    if (held) exitProcess(1);
     return {};
   }
   io.err.write(fmt::format("Deleting from {}...\n", spaceRoot));
@@ -58,9 +60,10 @@ void addDeleteCommand(cli::Command& root, Shell& shell) {
   deleteCmd.args = cli::minimumArgs(1);
   auto opts = std::make_shared<DeleteOptions>();
   deleteCmd.run = [&shell, opts](cli::Invocation& inv) {
-    return runDelete(*opts, shell.toolCall(inv.io), inv.args);
+    return runDelete(*opts, shell.toolCall(inv.io), inv.args, deleteHeldBack(parsedLine(inv)));
   };
-  deleteCmd.flags().addBool("dry-run", &opts->dryRun, false, "Preview delete plan without deleting");
+  shell.heldBack().add(deleteCmd, deleteHeldBack);
+  deleteCmd.flags().addBool("dry-run", nullptr, false, "Preview delete plan without deleting");
   deleteCmd.flags().addBool("yes", &opts->yes, false, "Skip confirmation and proceed", 'y');
 }
 

@@ -24,16 +24,6 @@ struct WritePatchOptions {
   bool yes = false;
 };
 
-// The first path this edit would change outside scratch: the path argument, then every file the
-// patch names (a patch may reach well beyond the path it is sent for).
-std::optional<std::string> firstWebVisible(const std::string& relPath, const std::string& patch) {
-  if (!isScratchPath(relPath)) return relPath;
-  for (const std::string& file : patchedFiles(patch)) {
-    if (!isScratchPath(file)) return file;
-  }
-  return std::nullopt;
-}
-
 // The mode follows from the flags; an empty flag value counts as not given.
 nlohmann::json modePayload(Streams& io, const WritePatchOptions& opts, const std::string& patch) {
   if (!patch.empty()) {
@@ -53,13 +43,17 @@ nlohmann::json modePayload(Streams& io, const WritePatchOptions& opts, const std
           {"replace_all", opts.all}};
 }
 
-Status runWritePatch(const WritePatchOptions& opts, const ToolCall& call, const std::string& relPath) {
+// `line` is the command line as parsed.
+Status runWritePatch(const WritePatchOptions& opts, const ToolCall& call, ConsentLine line) {
+  const std::string& relPath = line.arg(0).text;
   // "-" reads the patch from standard input: a large patch may not fit in one argument.
   const std::string patch = opts.patch == "-" ? readStandardInput(call.io) : opts.patch;
+  line.setValue("patch", {patch});
   // Consent comes first: an unconfirmed edit is intercepted whatever else is wrong with the flags.
-  if (!opts.yes) {
-    if (auto visible = firstWebVisible(relPath, patch))
-      confirmPersistHint(call.io, "modify", *visible, call.context.spaceRoot);
+  // A patch may reach well beyond the path it is sent for: the hint names the first web-visible file.
+  if (const HeldBack heldBack = writePatchHeldBack(line); heldBack.held != Maybe::No && !opts.yes) {
+    confirmPersistHint(call.io, "modify", heldBack.visible.empty() ? relPath : heldBack.visible.front(),
+                       call.context.spaceRoot);
   }
 
   nlohmann::json payload = toolPayload(call.context, {{"filepath", relPath}});
@@ -83,8 +77,9 @@ void addWritePatchCommand(cli::Command& write, Shell& shell) {
   auto opts = std::make_shared<WritePatchOptions>();
   writePatchCmd.run = [&shell, opts](cli::Invocation& inv) {
     opts->mtime = givenDouble(inv.command, "mtime");
-    return runWritePatch(*opts, shell.toolCall(inv.io), inv.args[0]);
+    return runWritePatch(*opts, shell.toolCall(inv.io), parsedLine(inv));
   };
+  shell.heldBack().add(writePatchCmd, writePatchHeldBack);
   cli::FlagSet& f = writePatchCmd.flags();
   f.addString("old", &opts->oldString, "", "String to find and replace (replace mode)");
   f.addString("new", &opts->newString, "", "Replacement string (replace mode)");

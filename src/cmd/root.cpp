@@ -37,7 +37,7 @@ void buildCommandTree(cli::Command& root, Shell& shell, std::string name) {
   addLoginCommands(root);
   addPurgeCommand(root);
   addSymbolLinkCommand(root);
-  addHookCommand(root);
+  addHookCommand(root, shell);
   cli::addDefaultCommands(root);
 }
 

@@ -11,6 +11,7 @@
 #include "base/writer.h"
 #include "cli/command.h"
 #include "client/client.h"
+#include "cmd/consent.h"
 #include "cmd/tool_call.h"
 
 namespace vx::cmd {
@@ -39,6 +40,9 @@ class Shell {
   ToolCall toolCall(Streams& io) { return {io, client(), {spaceRoot_, taskID_}}; }
   // The --json option: answers pass through unrendered.
   bool jsonOutput() const { return jsonOutput_; }
+  // The commands of the tree that vx holds back for the user's yes; each adds itself.
+  HeldBackCommands& heldBack() { return heldBack_; }
+  const HeldBackCommands& heldBack() const { return heldBack_; }
 
  private:
   // The root pre-run: the task ID and space root (from the environment when not given), each
@@ -50,6 +54,7 @@ class Shell {
   std::string taskID_;
   bool jsonOutput_ = false;
   std::unique_ptr<client::Client> client_;
+  HeldBackCommands heldBack_;
 };
 
 // The pre-run of commands that need no context, credentials or client.

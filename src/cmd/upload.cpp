@@ -12,6 +12,7 @@
 
 #include "base/exit.h"
 #include "base/interrupt.h"
+#include "cmd/consent.h"
 #include "cmd/shell.h"
 #include "cmd/tool_call.h"
 #include "localfs/collect.h"
@@ -24,7 +25,7 @@ namespace {
 
 struct UploadOptions {
   std::string destDir;
-  bool dryRun = false, yes = false, overwrite = false;
+  bool yes = false, overwrite = false;
 };
 
 // The preview of a big plan is one line per file with nothing else printed meanwhile, so it is
@@ -100,7 +101,7 @@ Result<client::Answer> send(const ToolCall& call, bool jsonOutput,
 
 // `jsonOutput`: the answer passes through unrendered (--json).
 Status runUpload(const UploadOptions& opts, const ToolCall& call, bool jsonOutput,
-                 const std::vector<std::string>& localArgs) {
+                 const std::vector<std::string>& localArgs, const HeldBack& heldBack) {
   Streams& io = call.io;
   const std::string& spaceRoot = call.context.spaceRoot;
   auto plan = localfs::Collect(localArgs, opts.destDir);
@@ -108,7 +109,7 @@ Status runUpload(const UploadOptions& opts, const ToolCall& call, bool jsonOutpu
   const std::vector<localfs::File>& files = plan->files;
   if (files.empty()) failUpload(io, "no files to upload after skipping");
 
-  if (opts.dryRun) {
+  if (heldBack.held == Maybe::No) {
     preview(io, *plan, spaceRoot, opts.destDir);
     return {};
   }
@@ -144,11 +145,13 @@ void addUploadCommand(cli::Command& root, Shell& shell) {
   uploadCmd.args = cli::minimumArgs(1);
   auto opts = std::make_shared<UploadOptions>();
   uploadCmd.run = [&shell, opts](cli::Invocation& inv) {
-    return runUpload(*opts, shell.toolCall(inv.io), shell.jsonOutput(), inv.args);
+    return runUpload(*opts, shell.toolCall(inv.io), shell.jsonOutput(), inv.args,
+                     uploadHeldBack(parsedLine(inv)));
   };
+  shell.heldBack().add(uploadCmd, uploadHeldBack);
   cli::FlagSet& f = uploadCmd.flags();
   f.addString("dest-dir", &opts->destDir, "/", "Target directory within the space");
-  f.addBool("dry-run", &opts->dryRun, false, "Preview upload plan without uploading");
+  f.addBool("dry-run", nullptr, false, "Preview upload plan without uploading");
   f.addBool("yes", &opts->yes, false, "Skip confirmation and proceed", 'y');
   f.addBool("overwrite", &opts->overwrite, false, "Overwrite existing files without conflict detection");
 }

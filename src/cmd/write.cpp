@@ -27,8 +27,8 @@ struct WriteFileOptions {
 };
 
 // `args` is the path, then the content when given on the command line.
-Status runWriteFile(const WriteFileOptions& opts, const ToolCall& call,
-                    const std::vector<std::string>& args) {
+Status runWriteFile(const WriteFileOptions& opts, const ToolCall& call, const std::vector<std::string>& args,
+                    const HeldBack& heldBack) {
   std::string content;
   if (args.size() == 2) {
     content = unescapeContent(args[1]);
@@ -36,7 +36,7 @@ Status runWriteFile(const WriteFileOptions& opts, const ToolCall& call,
     content = readStandardInput(call.io);
   }
   const std::string& relPath = args[0];
-  if (!opts.temporary && !isScratchPath(relPath) && !opts.yes) {
+  if (heldBack.held == Maybe::Yes && !opts.yes) {
     confirmPersistHint(call.io, "write", relPath, call.context.spaceRoot);
   }
 
@@ -82,8 +82,9 @@ cli::Command& addWriteCommands(cli::Command& root, Shell& shell) {
   auto opts = std::make_shared<WriteFileOptions>();
   writeFileCmd.run = [&shell, opts](cli::Invocation& inv) {
     opts->mtime = givenDouble(inv.command, "mtime");
-    return runWriteFile(*opts, shell.toolCall(inv.io), inv.args);
+    return runWriteFile(*opts, shell.toolCall(inv.io), inv.args, writeFileHeldBack(parsedLine(inv)));
   };
+  shell.heldBack().add(writeFileCmd, writeFileHeldBack);
   cli::FlagSet& f = writeFileCmd.flags();
   f.addBool("append", &opts->append, false, "Append to file instead of overwriting");
   f.addDouble("mtime", nullptr, 0, "Expected mtime from last read; server returns CONFLICT on mismatch");

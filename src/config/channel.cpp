@@ -68,8 +68,8 @@ std::string DetectInvocationChannel() {
 std::string invocationCommandName(const std::string& argv0) {
   if (!nonBlank("VX_AGENT")) {
     const std::string file = lastPathElement(argv0);
-    for (const char* name : {"vx", "vx-codex", "vx-hermes", "vx-openclaw"}) {
-      if (file == name || file == std::string(name) + ".exe") return name;
+    for (std::string_view name : kCommandNames) {
+      if (file == name || file == std::string(name) + ".exe") return std::string(name);
     }
   }
   return CommandNameForChannel(DetectInvocationChannel());

@@ -17,14 +17,15 @@ constexpr size_t npos = std::string_view::npos;
 // Keywords that may stand before a command's first word.
 constexpr std::string_view kKeywords = "! { } if then else elif fi do done while until";
 
-// A program that runs the rest of its words as a command.
+// A program that runs the rest of its words as a command, or a command string it is given.
 struct Wrapper {
   std::string_view name;
   std::string_view valued;  // the options that take the next word as their value
   size_t operands = 0;      // the operands before the command
+  std::string_view commandString = "";  // the options whose value is a script (a short one may be combined)
 };
 constexpr Wrapper kWrappers[] = {
-    {"env", "-u --unset -C --chdir -S --split-string"},
+    {"env", "-u --unset -C --chdir"},
     {"command", ""},
     {"builtin", ""},
     {"exec", "-a"},
@@ -36,7 +37,21 @@ constexpr Wrapper kWrappers[] = {
     {"sudo",
      "-u --user -g --group -C --close-from -D --chdir -h --host -p --prompt -r --role -t --type -T "
      "--command-timeout -U --other-user"},
+    {"doas", "-u -C"},
     {"xargs", "-a --arg-file -d --delimiter -E -I -L -n --max-args -P --max-procs -s --max-chars"},
+    {"setsid", ""},
+    {"ionice", "-c --class -n --classdata -t"},
+    {"taskset", "", 1},
+    {"chrt", "-T -P -D", 1},
+    {"chroot", "--userspec --groups", 1},
+    {"unbuffer", ""},
+    {"watch", "-n --interval -d"},
+    {"flock", "-w --timeout -E --conflict-exit-code", 1, "-c --command"},
+    {"script", "-t -T -I -O -B -E -m --timing --log-in --log-out --log-io --echo --logging-format",
+     0, "-c --command"},
+    {"su", "-s --shell -g --group -G --supp-group -w --whitelist-environment", 0, "-c --command"},
+    {"runuser", "-u --user -s --shell -g --group -G --supp-group -w --whitelist-environment", 0,
+     "-c --command"},
 };
 
 constexpr std::string_view kShells = "sh bash dash zsh ksh mksh ash";
@@ -60,109 +75,244 @@ bool onlyLocates(std::string_view option) {
   return letters.find_first_of("vV") != npos;
 }
 
-// `-c`, `-lc`, `-ec`: the option that makes a shell run its first operand as a script.
-bool isCommandStringOption(std::string_view word) {
+// `-c`, `-lc`, `-qc`: short options combined with the one that takes a command string.
+bool hasShortC(std::string_view word) {
   const std::string_view letters = word.substr(std::min<size_t>(1, word.size()));
   const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  return word.starts_with('-') && letters.find('c') != npos &&
+  return word.starts_with('-') && !word.starts_with("--") && letters.find('c') != npos &&
          std::all_of(letters.begin(), letters.end(), letter);
 }
 
-// The script a shell started with -c runs, or null when it runs none.
-const Word* shellCommandString(const std::vector<Word>& argv) {
-  bool commandString = false;
-  for (size_t i = 1; i < argv.size(); ++i) {
-    const std::string& word = argv[i].text;
-    if (word == "--" || word == "-") return commandString && i + 1 < argv.size() ? &argv[i + 1] : nullptr;
-    if (!word.starts_with('-') && !word.starts_with('+')) return commandString ? &argv[i] : nullptr;
-    if (listed(kShellValued, word)) {
-      ++i;
-    } else if (isCommandStringOption(word)) {
-      commandString = true;
-    }
-  }
-  return nullptr;
+Word withText(Word word, size_t from) {
+  word.text.erase(0, from);
+  word.plain -= std::min(word.plain, from);
+  word.literal -= std::min(word.literal, from);
+  return word;
 }
 
-// Where the command that `wrapper` runs starts in `argv`: argv.size() or beyond when it runs none
-// (`command -v vx` only prints where vx is). env's NAME=value words go into `env`.
-size_t wrappedCommand(const Wrapper& wrapper, const std::vector<Word>& argv, Env& env) {
-  size_t i = 1;
-  for (; i < argv.size(); ++i) {
-    const std::string& word = argv[i].text;
-    if (word == "--") {
-      ++i;
-      break;
-    }
-    const size_t eq = word.find('=');
-    if (wrapper.name == "env" && eq != npos && isVariableName(std::string_view(word).substr(0, eq))) {
-      Word value = argv[i];
-      value.text.erase(0, eq + 1);
-      env.insert_or_assign(word.substr(0, eq), std::move(value));
+// A word whose text is known only when it runs and that may be any number of words: what a
+// launcher adds to the command it runs.
+Word unknownWords(std::string text) {
+  Word word;
+  word.text = std::move(text);
+  word.expands = word.splits = true;
+  return word;
+}
+
+// Reads command lines into runs, following the programs that run others.
+class Reader {
+ public:
+  explicit Reader(std::vector<ProgramRun>& runs) : runs_(runs) {}
+
+  // `exported` holds what earlier lines of the script set for the ones after them.
+  void readScript(std::string_view script, Env& exported, int nesting);
+
+ private:
+  void readWords(std::vector<Word> argv, Env env, Env& exported, int nesting);
+  bool readShell(const std::vector<Word>& argv, const Env& env, int nesting);
+  void readFind(const std::vector<Word>& argv, const Env& env, Env& exported, int nesting);
+  size_t wrappedCommand(const Wrapper& wrapper, std::vector<Word>& argv, Env& env, int nesting);
+  std::optional<Word> pipedScript(size_t from) const;
+  void unseen(std::string why) { runs_.push_back({{}, {}, std::move(why)}); }
+
+  std::vector<ProgramRun>& runs_;
+  // The commands of the script being read, and the one being read, for its stdin.
+  const std::vector<SimpleCommand>* commands_ = nullptr;
+  size_t current_ = 0;
+};
+
+void Reader::readScript(std::string_view script, Env& exported, int nesting) {
+  if (nesting > kMaxNesting) return unseen("a script nested deeper than the hook reads");
+  const std::vector<SimpleCommand> cmds = simpleCommands(script);
+  const auto* outer = commands_;
+  const size_t outerCurrent = current_;
+  commands_ = &cmds;
+  for (current_ = 0; current_ < cmds.size(); ++current_) {
+    const SimpleCommand& cmd = cmds[current_];
+    if (cmd.unread) {
+      unseen("substitutions nested deeper than the hook reads");
       continue;
     }
-    if (!word.starts_with('-') || word == "-") break;
-    if (wrapper.name == "command" && onlyLocates(word)) return argv.size();
-    if (listed(wrapper.valued, word)) ++i;
-  }
-  return i + wrapper.operands;
-}
-
-void collectScript(std::string_view script, Env& exported, std::vector<ProgramRun>& runs, int nesting);
-
-// The runs of one simple command's words, `env` being what the line sets for it.
-void collectWords(std::vector<Word> argv, Env env, Env& exported, std::vector<ProgramRun>& runs,
-                  int nesting) {
-  for (;;) {
-    argv.erase(argv.begin(), std::find_if(argv.begin(), argv.end(),
-                                          [](const Word& w) { return !listed(kKeywords, w.text); }));
-    if (argv.empty()) return;
-    const std::string name = programName(argv[0]);
-    if (name == "export") {
-      for (size_t i = 1; i < argv.size(); ++i) {
-        const size_t eq = argv[i].text.find('=');
-        if (eq == 0 || eq == npos) continue;
-        Word value = argv[i];
-        value.text.erase(0, eq + 1);
-        exported.insert_or_assign(argv[i].text.substr(0, eq), std::move(value));
-      }
-      return;
-    }
-    if (name == "eval") {
-      std::vector<std::string> texts;
-      for (size_t i = 1; i < argv.size(); ++i) texts.push_back(argv[i].text);
-      collectScript(text::join(texts, " "), env, runs, nesting + 1);
-      return;
-    }
-    if (listed(kShells, name)) {
-      const Word* script = shellCommandString(argv);
-      if (script && !script->expands) collectScript(script->text, env, runs, nesting + 1);
-      return;
-    }
-    const auto wrapper = std::find_if(std::begin(kWrappers), std::end(kWrappers),
-                                      [&](const Wrapper& w) { return w.name == name; });
-    if (wrapper == std::end(kWrappers)) {
-      runs.push_back({std::move(argv), std::move(env)});
-      return;
-    }
-    const size_t start = wrappedCommand(*wrapper, argv, env);
-    if (start >= argv.size()) return;
-    argv.erase(argv.begin(), argv.begin() + static_cast<std::ptrdiff_t>(start));
-  }
-}
-
-// `exported` holds what earlier lines of the script set for the ones after them.
-void collectScript(std::string_view script, Env& exported, std::vector<ProgramRun>& runs, int nesting) {
-  if (nesting > kMaxNesting) return;
-  for (SimpleCommand& cmd : simpleCommands(script)) {
     Env env = exported;
     for (const Assignment& a : cmd.assigns) env.insert_or_assign(a.name, a.value);
     // A line of assignments alone sets them for the rest of the script.
     if (cmd.words.empty()) {
       for (const Assignment& a : cmd.assigns) exported.insert_or_assign(a.name, a.value);
     }
-    collectWords(std::move(cmd.words), std::move(env), exported, runs, nesting);
+    readWords(cmd.words, std::move(env), exported, nesting);
   }
+  commands_ = outer;
+  current_ = outerCurrent;
+}
+
+// The script that the command at `from` writes: echo's and printf's words, cat's here-document.
+std::optional<Word> Reader::pipedScript(size_t from) const {
+  const SimpleCommand& source = (*commands_)[from];
+  if (source.words.empty()) return std::nullopt;
+  const std::string name = programName(source.words[0]);
+  if (name == "cat" && source.words.size() == 1 && source.input) return source.input;
+  if (name != "echo" && name != "printf") return std::nullopt;
+  Word script;
+  for (size_t i = 1; i < source.words.size(); ++i) {
+    const Word& w = source.words[i];
+    if (name == "echo" && i == 1 && (w.text == "-e" || w.text == "-n" || w.text == "-ne")) continue;
+    script.expands = script.expands || w.expands;
+    script.text += (script.text.empty() ? "" : " ") + w.text;
+  }
+  // Both may turn "\n" into a line break; reading it as one misses no command.
+  script.text = text::replaceAll(script.text, "\\n", "\n");
+  return script;
+}
+
+// A shell: its -c script, or the script on its standard input. Says whether `argv` runs a shell.
+bool Reader::readShell(const std::vector<Word>& argv, const Env& env, int nesting) {
+  if (!listed(kShells, programName(argv[0]))) return false;
+  bool commandString = false;
+  for (size_t i = 1; i < argv.size(); ++i) {
+    const std::string& word = argv[i].text;
+    const bool operand = word == "--" || word == "-" || (!word.starts_with('-') && !word.starts_with('+'));
+    if (operand) {
+      const size_t script = word == "--" || word == "-" ? i + 1 : i;
+      Env scriptEnv = env;
+      if (commandString && script < argv.size()) readScript(argv[script].text, scriptEnv, nesting + 1);
+      // A script file runs what it holds: beyond what a command line shows.
+      if (commandString || word != "-") return true;
+      break;
+    }
+    if (listed(kShellValued, word)) {
+      ++i;
+    } else if (hasShortC(word)) {
+      commandString = true;
+    }
+  }
+  const SimpleCommand& cmd = (*commands_)[current_];
+  std::optional<Word> script = cmd.input;
+  if (!script && cmd.pipedFrom) {
+    script = pipedScript(*cmd.pipedFrom);
+    if (!script) {
+      unseen("a script piped into a shell from another program");
+      return true;
+    }
+  }
+  Env scriptEnv = env;
+  if (script) readScript(script->text, scriptEnv, nesting + 1);
+  return true;
+}
+
+// find's -exec, -execdir, -ok and -okdir commands, each up to its ";" or "+", with "{}" a path
+// known only when it runs.
+void Reader::readFind(const std::vector<Word>& argv, const Env& env, Env& exported, int nesting) {
+  for (size_t i = 1; i < argv.size(); ++i) {
+    if (!listed("-exec -execdir -ok -okdir", argv[i].text)) continue;
+    std::vector<Word> command;
+    for (++i; i < argv.size() && argv[i].text != ";" && argv[i].text != "+"; ++i) {
+      command.push_back(argv[i]);
+      if (command.back().text == "{}") command.back().expands = true, command.back().literal = 0;
+    }
+    if (!command.empty()) readWords(std::move(command), env, exported, nesting);
+  }
+}
+
+// Where the command that `wrapper` runs starts in `argv`: argv.size() or beyond when it runs none
+// (`command -v vx` only prints where vx is). env's NAME=value words go into `env`; `env -S`'s
+// string is split into the words it stands for; a command string is read as a script.
+size_t Reader::wrappedCommand(const Wrapper& wrapper, std::vector<Word>& argv, Env& env, int nesting) {
+  size_t i = 1;
+  for (; i < argv.size(); ++i) {
+    const std::string word = argv[i].text;
+    if (word == "--") {
+      ++i;
+      break;
+    }
+    const size_t eq = word.find('=');
+    if (wrapper.name == "env" && eq != npos && isVariableName(std::string_view(word).substr(0, eq))) {
+      env.insert_or_assign(word.substr(0, eq), withText(argv[i], eq + 1));
+      continue;
+    }
+    if (wrapper.name == "env" && (word == "-S" || word == "--split-string" || word.starts_with("-S") ||
+                                  word.starts_with("--split-string="))) {
+      const bool inValue = word.size() > 2 && word != "--split-string";
+      const size_t at = inValue ? i : i + 1;
+      if (at >= argv.size()) return argv.size();
+      const Word split = inValue ? withText(argv[at], word.starts_with("-S") ? 2 : eq + 1) : argv[at];
+      std::vector<Word> words;
+      for (const SimpleCommand& cmd : simpleCommands(split.text)) {
+        words.insert(words.end(), cmd.words.begin(), cmd.words.end());
+      }
+      argv.erase(argv.begin() + static_cast<std::ptrdiff_t>(i), argv.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+      argv.insert(argv.begin() + static_cast<std::ptrdiff_t>(i), words.begin(), words.end());
+      --i;
+      continue;
+    }
+    if (!word.starts_with('-') || word == "-") break;
+    if (wrapper.name == "command" && onlyLocates(word)) return argv.size();
+    const bool longString = listed(wrapper.commandString, word.substr(0, eq));
+    if (longString || (!wrapper.commandString.empty() && hasShortC(word))) {
+      const bool inline_ = longString && eq != npos;
+      const size_t at = inline_ ? i : i + 1;
+      Env scriptEnv = env;
+      if (at < argv.size()) readScript(inline_ ? word.substr(eq + 1) : argv[at].text, scriptEnv, nesting + 1);
+      return argv.size();
+    }
+    if (listed(wrapper.valued, word)) ++i;
+  }
+  return i + wrapper.operands;
+}
+
+// The runs of one simple command's words, `env` being what the line sets for it.
+void Reader::readWords(std::vector<Word> argv, Env env, Env& exported, int nesting) {
+  if (nesting > kMaxNesting) return unseen("a command nested deeper than the hook reads");
+  for (;;) {
+    argv.erase(argv.begin(), std::find_if(argv.begin(), argv.end(),
+                                          [](const Word& w) { return !listed(kKeywords, w.text); }));
+    if (argv.empty()) return;
+    const std::string name = programName(argv[0]);
+    if (name == "coproc") {
+      // `coproc NAME { …; }` names the coprocess; `coproc command …` does not.
+      argv.erase(argv.begin(), argv.begin() + (argv.size() > 2 && argv[2].text == "{" ? 2 : 1));
+      continue;
+    }
+    if (name == "export") {
+      for (size_t i = 1; i < argv.size(); ++i) {
+        const size_t eq = argv[i].text.find('=');
+        if (eq == 0 || eq == npos) continue;
+        exported.insert_or_assign(argv[i].text.substr(0, eq), withText(argv[i], eq + 1));
+      }
+      return;
+    }
+    if (name == "eval") {
+      std::vector<std::string> texts;
+      for (size_t i = 1; i < argv.size(); ++i) texts.push_back(argv[i].text);
+      return readScript(text::join(texts, " "), env, nesting + 1);
+    }
+    if (name == "find") return readFind(argv, env, exported, nesting + 1);
+    if (readShell(argv, env, nesting)) return;
+    const auto wrapper = std::find_if(std::begin(kWrappers), std::end(kWrappers),
+                                      [&](const Wrapper& w) { return w.name == name; });
+    if (wrapper == std::end(kWrappers)) break;
+    const size_t start = wrappedCommand(*wrapper, argv, env, nesting);
+    if (start >= argv.size()) return;
+    argv.erase(argv.begin(), argv.begin() + static_cast<std::ptrdiff_t>(start));
+    // xargs adds words from its standard input; watch runs its words as one script.
+    if (wrapper->name == "xargs") argv.push_back(unknownWords("<arguments from standard input>"));
+    if (wrapper->name == "watch") {
+      std::vector<std::string> texts;
+      for (const Word& w : argv) texts.push_back(w.text);
+      return readScript(text::join(texts, " "), env, nesting + 1);
+    }
+  }
+  // A program this reader does not know may still launch its later words: the first one that
+  // names a shell, a wrapper or eval is read as the command it would run.
+  for (size_t i = 1; i < argv.size(); ++i) {
+    const std::string later = programName(argv[i]);
+    const bool runner = later == "eval" || later == "find" || listed(kShells, later) ||
+                        std::any_of(std::begin(kWrappers), std::end(kWrappers),
+                                    [&](const Wrapper& w) { return w.name == later; });
+    if (!runner || argv[i].expands) continue;
+    readWords({argv.begin() + static_cast<std::ptrdiff_t>(i), argv.end()}, env, exported, nesting + 1);
+    break;
+  }
+  runs_.push_back({std::move(argv), std::move(env), {}});
 }
 
 }  // namespace
@@ -170,7 +320,7 @@ void collectScript(std::string_view script, Env& exported, std::vector<ProgramRu
 std::vector<ProgramRun> programRuns(std::string_view script) {
   std::vector<ProgramRun> runs;
   Env exported;
-  collectScript(script, exported, runs, 0);
+  Reader(runs).readScript(script, exported, 0);
   return runs;
 }
 

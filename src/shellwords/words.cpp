@@ -82,9 +82,27 @@ std::string ansiCEscape(std::string_view letter) {
   return "\\" + std::string(letter);
 }
 
+// A here-document whose body comes after the line that opens it.
 struct HereDoc {
+  static constexpr size_t kPending = npos;    // its command is still being read
+  static constexpr size_t kNone = npos - 1;   // it belongs to no command (a lone redirection)
   std::string delimiter;
   bool stripTabs;
+  bool quoted;                // a quoted delimiter: the body is taken as it stands
+  size_t owner = kPending;    // the index of its command
+};
+
+// Whether a double-quoted expansion still becomes several words: "$@", "${a[@]}", "${!a[@]}".
+bool expandsToWords(std::string_view expansion) {
+  return expansion == "$@" || expansion.starts_with("${@") || expansion.find("[@]") != npos ||
+         (expansion.starts_with("${!") && expansion.ends_with("@}"));
+}
+
+// An expansion as read: its text as written, or the text it gives when that is known before it
+// runs ("$(cat <<'EOF' … EOF)").
+struct Expansion {
+  std::string text;
+  bool known = false;
 };
 
 class Parser {
@@ -102,13 +120,16 @@ class Parser {
   void moveTo(size_t j) { i_ = std::min(j, src_.size()); }
 
   void parseSubstitution();
+  std::optional<std::string> hereDocOutput(size_t firstCommand) const;
+  void finishCommand(SimpleCommand& cmd, std::optional<size_t>& pipe);
+  void markExpansion(Word& word) const;
   bool atRedirection() const;
   void readRedirection(SimpleCommand& cmd);
   void skipHereDocBodies();
   Word readWord();
   void readDoubleQuoted(Word& word);
   std::string readAnsiC();
-  std::string readDollar();
+  Expansion readDollar();
   std::string readBackquoted();
   size_t closingBrace(size_t from) const;
 
@@ -134,14 +155,32 @@ void addWord(SimpleCommand& cmd, Word word) {
   cmd.assigns.push_back({std::move(name), std::move(word)});
 }
 
+// Ends `cmd`: keeps it when it has words or assignments, gives it the here-documents opened on
+// it and the pipe it reads from.
+void Parser::finishCommand(SimpleCommand& cmd, std::optional<size_t>& pipe) {
+  const bool kept = !cmd.words.empty() || !cmd.assigns.empty();
+  for (HereDoc& doc : hereDocs_) {
+    if (doc.owner == HereDoc::kPending) doc.owner = kept ? found_.size() : HereDoc::kNone;
+  }
+  if (kept) {
+    cmd.pipedFrom = pipe;
+    found_.push_back(std::move(cmd));
+  }
+  pipe.reset();
+  cmd = {};
+}
+
 void Parser::parseList(bool inSubstitution) {
-  if (depth_ > kMaxDepth) return moveTo(src_.size());
+  if (depth_ > kMaxDepth) {
+    SimpleCommand unread;
+    unread.unread = true;
+    found_.push_back(std::move(unread));
+    return moveTo(src_.size());
+  }
   SimpleCommand cmd;
+  std::optional<size_t> pipe;  // the command before a "|", for the next one
   int parens = 0;
-  const auto finish = [&] {
-    if (!cmd.words.empty() || !cmd.assigns.empty()) found_.push_back(std::move(cmd));
-    cmd = {};
-  };
+  const auto finish = [&] { finishCommand(cmd, pipe); };
   while (!atEnd()) {
     const char c = src_[i_];
     if (c == ' ' || c == '\t') {
@@ -156,9 +195,15 @@ void Parser::parseList(bool inSubstitution) {
       moveTo(src_.find('\n', i_));
     } else if (atRedirection()) {
       readRedirection(cmd);
+    } else if (c == '|' && at(i_ + 1) != '|') {
+      // "|" and "|&": the next command reads this one's output.
+      const size_t before = found_.size();
+      finish();
+      if (found_.size() > before) pipe = found_.size() - 1;
+      i_ += at(i_ + 1) == '&' ? 2 : 1;
     } else if (c == ';' || c == '&' || c == '|') {
       finish();
-      ++i_;
+      i_ += c == '|' ? 2 : 1;
     } else if (c == '(') {
       finish();
       ++parens;
@@ -203,19 +248,30 @@ void Parser::readRedirection(SimpleCommand& cmd) {
   }
   while (at(i_) == ' ' || at(i_) == '\t') ++i_;
   if (atEnd() || isMeta(src_[i_])) return;
-  const Word target = readWord();
-  if (op == "<<" || op == "<<-") hereDocs_.push_back({target.text, op == "<<-"});
+  Word target = readWord();
+  if (op == "<<" || op == "<<-") {
+    hereDocs_.push_back({target.text, op == "<<-", target.plain < target.text.size()});
+  } else if (op == "<<<") {
+    cmd.input = std::move(target);
+  }
 }
 
+// Reads the bodies of the here-documents opened on the line just ended, as their commands' input.
 void Parser::skipHereDocBodies() {
   for (const HereDoc& doc : hereDocs_) {
+    Word body;
     while (!atEnd()) {
       const size_t end = std::min(src_.find('\n', i_), src_.size());
       std::string_view line = src_.substr(i_, end - i_);
       moveTo(end + 1);
       if (doc.stripTabs) line.remove_prefix(std::min(line.find_first_not_of('\t'), line.size()));
       if (line == doc.delimiter) break;
+      body.text.append(line).push_back('\n');
     }
+    // An unquoted delimiter leaves expansions in the body to the shell.
+    body.expands = !doc.quoted && body.text.find_first_of("$`") != npos;
+    body.literal = body.plain = body.expands ? 0 : body.text.size();
+    if (doc.owner < found_.size()) found_[doc.owner].input = std::move(body);
   }
   hereDocs_.clear();
 }
@@ -226,7 +282,8 @@ Word Parser::readWord() {
   const auto quoted = [&] {
     if (plain == npos) plain = word.text.size();
   };
-  if (at(i_) == '~') word.expands = true;
+  word.literal = npos;
+  if (at(i_) == '~') markExpansion(word);
   while (!atEnd() && !isMeta(src_[i_])) {
     const char c = src_[i_];
     const char next = at(i_ + 1);
@@ -248,21 +305,33 @@ Word Parser::readWord() {
       i_ += 2;
       word.text += readAnsiC();
     } else if (c == '$' || c == '`') {
-      const std::string expansion = c == '$' ? readDollar() : readBackquoted();
+      // Unquoted, even a known output is split into words: left as written.
+      const std::string expansion = c == '$' ? readDollar().text : readBackquoted();
       if (expansion != "$") {
         quoted();
-        word.expands = word.splits = true;
+        markExpansion(word);
+        word.splits = true;
       }
       word.text += expansion;
     } else {
       // Globs and brace lists become any number of words.
-      if (std::string_view("*?[{").find(c) != npos) word.expands = word.splits = true;
+      if (std::string_view("*?[{").find(c) != npos) {
+        markExpansion(word);
+        word.splits = true;
+      }
       word.text += c;
       ++i_;
     }
   }
   word.plain = plain == npos ? word.text.size() : plain;
+  if (word.literal == npos) word.literal = word.text.size();
   return word;
+}
+
+// The word's text from here on is known only when it runs.
+void Parser::markExpansion(Word& word) const {
+  word.expands = true;
+  if (word.literal == npos) word.literal = word.text.size();
 }
 
 void Parser::readDoubleQuoted(Word& word) {
@@ -272,9 +341,12 @@ void Parser::readDoubleQuoted(Word& word) {
       if (src_[i_ + 1] != '\n') word.text += src_[i_ + 1];
       i_ += 2;
     } else if (c == '$' || c == '`') {
-      const std::string expansion = c == '$' ? readDollar() : readBackquoted();
-      if (expansion != "$") word.expands = true;
-      word.text += expansion;
+      const Expansion expansion = c == '$' ? readDollar() : Expansion{readBackquoted()};
+      if (!expansion.known && expansion.text != "$") {
+        markExpansion(word);
+        if (expandsToWords(expansion.text)) word.splits = true;
+      }
+      word.text += expansion.text;
     } else {
       word.text += c;
       ++i_;
@@ -300,11 +372,17 @@ std::string Parser::readAnsiC() {
   return text;
 }
 
-// One expansion starting at "$", as written; a lone "$" is just that character.
-std::string Parser::readDollar() {
+// One expansion starting at "$", as written or, for a here-document's cat, as the text it gives;
+// a lone "$" is just that character.
+Expansion Parser::readDollar() {
   const size_t start = i_;
   const char next = at(i_ + 1);
-  if (next == '(') {
+  if (next == '(' && at(i_ + 2) != '(') {
+    const size_t firstCommand = found_.size();
+    i_ += 2;
+    parseSubstitution();
+    if (std::optional<std::string> output = hereDocOutput(firstCommand)) return {std::move(*output), true};
+  } else if (next == '(') {
     i_ += 2;
     parseSubstitution();
   } else if (next == '{') {
@@ -317,7 +395,20 @@ std::string Parser::readDollar() {
   } else {
     ++i_;
   }
-  return std::string(src_.substr(start, i_ - start));
+  return {std::string(src_.substr(start, i_ - start))};
+}
+
+// What a substitution whose commands start at `firstCommand` prints, when that is known: a lone
+// `cat` of a here-document with a quoted delimiter, less the line breaks that a substitution drops.
+std::optional<std::string> Parser::hereDocOutput(size_t firstCommand) const {
+  if (found_.size() != firstCommand + 1) return std::nullopt;
+  const SimpleCommand& cmd = found_.back();
+  const bool lone = cmd.assigns.empty() && !cmd.pipedFrom && !cmd.words.empty() && cmd.words[0].text == "cat" &&
+                    (cmd.words.size() == 1 || (cmd.words.size() == 2 && cmd.words[1].text == "-"));
+  if (!lone || !cmd.input || cmd.input->expands) return std::nullopt;
+  std::string output = cmd.input->text;
+  while (output.ends_with('\n')) output.pop_back();
+  return output;
 }
 
 // `…` as written; the commands inside are read as a script of their own.

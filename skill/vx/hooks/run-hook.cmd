@@ -3,9 +3,9 @@
 # event as JSON on standard input. It never breaks the agent's session: every path ends with
 # status 0, and session-start prints its reminder whatever happens to Node.js.
 #
-# pre-tool-use-vx runs before every shell command, so it answers here, without starting another
-# program, for every command that cannot be vx confirmed with --yes; `vx hook-pre-tool-use` (the vx
-# on PATH) judges the rest with vx's own reading of its command line.
+# pre-tool-use-vx runs before every shell command and hands the event to `vx hook-pre-tool-use`
+# (the vx on PATH), which reads the command with vx's own rules: a line break, a quote or a
+# variable is no place for a vx command to hide from a filter written here.
 
 case "$0" in
   */*) here=${0%/*} ;;
@@ -28,27 +28,23 @@ case "$1" in
     while IFS= read -r line; do event="$event$line
 "; done
     event="$event$line"
-    # Only the command and what follows it: the session's paths before it may well hold "vx".
-    command=${event#*\"command\"}
-    [ "$command" != "$event" ] || exit 0
-    # A word vx, vx-codex, … (also at the end of a path), then --yes or -y somewhere.
-    case "$command" in
-      *[!A-Za-z0-9_.-]vx[!A-Za-z0-9_/]*) ;;
-      *) exit 0 ;;
-    esac
-    case "$command" in
-      *--yes* | *[!A-Za-z0-9_-]-y*) ;;
-      *) exit 0 ;;
-    esac
     # A here-document rather than a pipe from printf: one process less to wait for. A vx that is
-    # missing or fails (one without the command) gets the general question.
+    # missing or fails (one without the command) leaves the question to the person.
     if decision=$(vx hook-pre-tool-use 2>/dev/null <<EVENT
 $event
 EVENT
     ); then
       [ -z "$decision" ] || printf '%s\n' "$decision"
     else
-      printf '%s\n' '{"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"ask","permissionDecisionReason":"This command may run vx with --yes, and vx'"'"'s hook could not run vx to tell what it would change. Allow it only if you agreed to this."}}'
+      # Only the command and what follows it: the session's paths before it may well hold "vx".
+      command=${event#*\"command\"}
+      [ "$command" != "$event" ] || exit 0
+      # Any mention of vx, or an escape that might spell it, is asked about.
+      case "$command" in
+        *[vV][xX]* | *\\u*) ;;
+        *) exit 0 ;;
+      esac
+      printf '%s\n' '{"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"ask","permissionDecisionReason":"This command names vx, and vx'"'"'s hook could not run vx to tell whether it confirms with --yes what vx holds back. Allow it only if you agreed to this."}}'
     fi
     ;;
 esac
