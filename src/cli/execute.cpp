@@ -126,7 +126,10 @@ class FlagScanner {
     const size_t eq = name.find('=');
     if (eq != std::string_view::npos) name = name.substr(0, eq);
     FlagUse use{.flag = command_.lookupFlag(name), .at = i_, .word = i_};
-    if (!use.flag) noteError(fmt::format("unknown flag: --{}", name));
+    if (!use.flag) {
+      noteError(fmt::format("unknown flag: --{}", name));
+      if (stopped()) return;
+    }
     if (eq != std::string_view::npos) {
       use.offset = 2 + eq + 1;
     } else if (!use.flag || use.flag->kind == FlagKind::Bool) {
@@ -157,8 +160,8 @@ class FlagScanner {
       } else if (j + 1 < word.size()) {
         use.offset = j + 1;
       } else {
-        return takeNextWord(use, fmt::format("flag needs an argument: {} in -{}", quoteShorthand(c),
-                                             word.substr(j)));
+        return takeNextWord(
+            use, fmt::format("flag needs an argument: {} in -{}", quoteShorthand(c), word.substr(j)));
       }
       result_.flags.push_back(use);
       return;

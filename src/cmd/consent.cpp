@@ -67,7 +67,8 @@ void ConsentLine::setValue(std::string name, LineWord value) {
 
 LineWord ConsentLine::value(std::string_view name) const {
   // The latest setting wins, as the last of repeated flags does.
-  const auto set = std::find_if(values_.rbegin(), values_.rend(), [&](const auto& v) { return v.first == name; });
+  const auto set =
+      std::find_if(values_.rbegin(), values_.rend(), [&](const auto& v) { return v.first == name; });
   if (set != values_.rend()) return set->second;
   const cli::Flag* flag = command_.lookupFlag(name);
   if (!flag || !flag->stringTarget) return {};
@@ -75,7 +76,8 @@ LineWord ConsentLine::value(std::string_view name) const {
 }
 
 Maybe ConsentLine::on(std::string_view name) const {
-  const auto set = std::find_if(values_.rbegin(), values_.rend(), [&](const auto& v) { return v.first == name; });
+  const auto set =
+      std::find_if(values_.rbegin(), values_.rend(), [&](const auto& v) { return v.first == name; });
   if (set != values_.rend()) {
     if (!set->second.known) return Maybe::Unknown;
     return maybe(cli::parseBool(set->second.text).value_or(false));
@@ -92,7 +94,9 @@ ConsentLine parsedLine(const cli::Invocation& inv) {
 
 LineWord ConsentLine::arg(size_t i) const { return i < args_.size() ? args_[i] : LineWord{}; }
 
-void HeldBackCommands::add(const cli::Command& command, HeldBackRule rule) { rules_.emplace_back(&command, rule); }
+void HeldBackCommands::add(const cli::Command& command, HeldBackRule rule) {
+  rules_.emplace_back(&command, rule);
+}
 
 HeldBackRule HeldBackCommands::ruleFor(const cli::Command& command) const {
   const auto found =
@@ -154,9 +158,10 @@ HeldBack writePatchHeldBack(const ConsentLine& line) {
   std::vector<std::string> quoted;
   for (const std::string& file : result.visible) quoted.push_back(quoteForQuestion(file));
   const std::string files = text::join(quoted, ", ");
-  result.change = unseen ? fmt::format("modify {}whatever files its patch names (the patch is not on the "
-                                       "command line)",
-                                       files.empty() ? "" : files + " and ")
+  result.change = unseen ? fmt::format(
+                               "modify {}whatever files its patch names (the patch is not on the "
+                               "command line)",
+                               files.empty() ? "" : files + " and ")
                          : fmt::format("modify {}, visible on the web,", files);
   return result;
 }

@@ -108,7 +108,8 @@ bool VxLine::commandKnown(const cli::Target& target) const {
   return true;
 }
 
-std::optional<std::string> VxLine::judge(cli::Command& command, HeldBackRule rule, const std::vector<Word>& rest) {
+std::optional<std::string> VxLine::judge(cli::Command& command, HeldBackRule rule,
+                                         const std::vector<Word>& rest) {
   std::vector<std::string> texts;
   for (const Word& w : rest) texts.push_back(w.text);
   const cli::FlagScan scan = cli::scanFlags(command, texts, cli::Leniency::Lenient);
@@ -162,9 +163,10 @@ std::string VxLine::space(const std::optional<ConsentLine>& line) const {
 }
 
 std::string VxLine::unsureQuestion(const std::string& path, const std::optional<ConsentLine>& line) const {
-  return fmt::format("{}{} gets words known only when it runs, so it may confirm with --yes what vx holds "
-                     "back, in {}.",
-                     name_, path.empty() ? "" : " " + path, space(line));
+  return fmt::format(
+      "{}{} gets words known only when it runs, so it may confirm with --yes what vx holds "
+      "back, in {}.",
+      name_, path.empty() ? "" : " " + path, space(line));
 }
 
 // Why the person should be asked before `run`, or nothing. `mentionsVx`: the whole command names
@@ -179,9 +181,10 @@ std::optional<std::string> runQuestion(cli::Command& root, const HeldBackCommand
   const std::vector<Word>& argv = run.argv;
   if (!nameKnown(argv[0])) {
     if (mentionsVx) {
-      return fmt::format("This command runs a program known only when it runs ({}), and it names vx: it "
-                         "may confirm with --yes what vx holds back.",
-                         quoteForQuestion(argv[0].text));
+      return fmt::format(
+          "This command runs a program known only when it runs ({}), and it names vx: it "
+          "may confirm with --yes what vx holds back.",
+          quoteForQuestion(argv[0].text));
     }
     // Whatever it is, it may be vx under another name: read it as vx.
     return VxLine(root, heldBack, run, {argv.begin() + 1, argv.end()}, argv[0].text).question();
@@ -204,14 +207,15 @@ const std::string* eventCommand(const nlohmann::json& event) {
   return &input["command"].get_ref<const std::string&>();
 }
 
-// Whether an event that cannot be read may hold a vx command: it names vx, or escapes characters
-// that might spell it.
+// Whether an event that cannot be read may hold a vx command: it names vx, or escapes ASCII
+// characters that might spell it.
 bool mayNameVx(const std::string& raw) {
   const std::string lower = text::toLower(raw);
-  return lower.find("vx") != std::string::npos || raw.find("\\u") != std::string::npos;
+  return lower.find("vx") != std::string::npos || lower.find("\\u00") != std::string::npos;
 }
 
-std::vector<std::string> questions(cli::Command& root, const HeldBackCommands& heldBack, const std::string& raw) {
+std::vector<std::string> questions(cli::Command& root, const HeldBackCommands& heldBack,
+                                   const std::string& raw) {
   const nlohmann::json event = nlohmann::json::parse(raw, nullptr, false);
   if (event.is_discarded()) {
     if (!mayNameVx(raw)) return {};

@@ -20,8 +20,8 @@ constexpr std::string_view kKeywords = "! { } if then else elif fi do done while
 // A program that runs the rest of its words as a command, or a command string it is given.
 struct Wrapper {
   std::string_view name;
-  std::string_view valued;  // the options that take the next word as their value
-  size_t operands = 0;      // the operands before the command
+  std::string_view valued;              // the options that take the next word as their value
+  size_t operands = 0;                  // the operands before the command
   std::string_view commandString = "";  // the options whose value is a script (a short one may be combined)
 };
 constexpr Wrapper kWrappers[] = {
@@ -47,8 +47,8 @@ constexpr Wrapper kWrappers[] = {
     {"unbuffer", ""},
     {"watch", "-n --interval -d"},
     {"flock", "-w --timeout -E --conflict-exit-code", 1, "-c --command"},
-    {"script", "-t -T -I -O -B -E -m --timing --log-in --log-out --log-io --echo --logging-format",
-     0, "-c --command"},
+    {"script", "-t -T -I -O -B -E -m --timing --log-in --log-out --log-io --echo --logging-format", 0,
+     "-c --command"},
     {"su", "-s --shell -g --group -G --supp-group -w --whitelist-environment", 0, "-c --command"},
     {"runuser", "-u --user -s --shell -g --group -G --supp-group -w --whitelist-environment", 0,
      "-c --command"},
@@ -112,6 +112,8 @@ class Reader {
   bool readShell(const std::vector<Word>& argv, const Env& env, int nesting);
   void readFind(const std::vector<Word>& argv, const Env& env, Env& exported, int nesting);
   size_t wrappedCommand(const Wrapper& wrapper, std::vector<Word>& argv, Env& env, int nesting);
+  bool readCommandString(const Wrapper& wrapper, const std::vector<Word>& argv, size_t i, const Env& env,
+                         int nesting);
   std::optional<Word> pipedScript(size_t from) const;
   void unseen(std::string why) { runs_.push_back({{}, {}, std::move(why)}); }
 
@@ -237,26 +239,42 @@ size_t Reader::wrappedCommand(const Wrapper& wrapper, std::vector<Word>& argv, E
       const Word split = inValue ? withText(argv[at], word.starts_with("-S") ? 2 : eq + 1) : argv[at];
       std::vector<Word> words;
       for (const SimpleCommand& cmd : simpleCommands(split.text)) {
+        for (const Assignment& a : cmd.assigns) env.insert_or_assign(a.name, a.value);
         words.insert(words.end(), cmd.words.begin(), cmd.words.end());
       }
-      argv.erase(argv.begin() + static_cast<std::ptrdiff_t>(i), argv.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+      argv.erase(argv.begin() + static_cast<std::ptrdiff_t>(i),
+                 argv.begin() + static_cast<std::ptrdiff_t>(at) + 1);
       argv.insert(argv.begin() + static_cast<std::ptrdiff_t>(i), words.begin(), words.end());
       --i;
       continue;
     }
     if (!word.starts_with('-') || word == "-") break;
     if (wrapper.name == "command" && onlyLocates(word)) return argv.size();
-    const bool longString = listed(wrapper.commandString, word.substr(0, eq));
-    if (longString || (!wrapper.commandString.empty() && hasShortC(word))) {
-      const bool inline_ = longString && eq != npos;
-      const size_t at = inline_ ? i : i + 1;
-      Env scriptEnv = env;
-      if (at < argv.size()) readScript(inline_ ? word.substr(eq + 1) : argv[at].text, scriptEnv, nesting + 1);
-      return argv.size();
-    }
+    if (readCommandString(wrapper, argv, i, env, nesting)) return argv.size();
     if (listed(wrapper.valued, word)) ++i;
   }
-  return i + wrapper.operands;
+  // `flock FILE -c 'command'`: the command string may follow the operands too.
+  const size_t start = i + wrapper.operands;
+  if (start < argv.size() && readCommandString(wrapper, argv, start, env, nesting)) return argv.size();
+  return start;
+}
+
+// When argv[i] is an option of `wrapper` that gives it a script to run (`-c 'command'`,
+// `--command=…`, combined short options ending in c), reads that script; says whether it was one.
+bool Reader::readCommandString(const Wrapper& wrapper, const std::vector<Word>& argv, size_t i,
+                               const Env& env, int nesting) {
+  const std::string& word = argv[i].text;
+  const size_t eq = word.find('=');
+  const bool longString = listed(wrapper.commandString, word.substr(0, eq));
+  if (!longString && (wrapper.commandString.empty() || !hasShortC(word))) return false;
+  const bool inValue = longString && eq != npos;
+  Env scriptEnv = env;
+  if (inValue) {
+    readScript(word.substr(eq + 1), scriptEnv, nesting + 1);
+  } else if (i + 1 < argv.size()) {
+    readScript(argv[i + 1].text, scriptEnv, nesting + 1);
+  }
+  return true;
 }
 
 // The runs of one simple command's words, `env` being what the line sets for it.
@@ -285,7 +303,11 @@ void Reader::readWords(std::vector<Word> argv, Env env, Env& exported, int nesti
       for (size_t i = 1; i < argv.size(); ++i) texts.push_back(argv[i].text);
       return readScript(text::join(texts, " "), env, nesting + 1);
     }
-    if (name == "find") return readFind(argv, env, exported, nesting + 1);
+    if (name == "find") {
+      readFind(argv, env, exported, nesting + 1);
+      runs_.push_back({std::move(argv), std::move(env), {}});
+      return;
+    }
     if (readShell(argv, env, nesting)) return;
     const auto wrapper = std::find_if(std::begin(kWrappers), std::end(kWrappers),
                                       [&](const Wrapper& w) { return w.name == name; });

@@ -84,12 +84,12 @@ std::string ansiCEscape(std::string_view letter) {
 
 // A here-document whose body comes after the line that opens it.
 struct HereDoc {
-  static constexpr size_t kPending = npos;    // its command is still being read
-  static constexpr size_t kNone = npos - 1;   // it belongs to no command (a lone redirection)
+  static constexpr size_t kPending = npos;   // its command is still being read
+  static constexpr size_t kNone = npos - 1;  // it belongs to no command (a lone redirection)
   std::string delimiter;
   bool stripTabs;
-  bool quoted;                // a quoted delimiter: the body is taken as it stands
-  size_t owner = kPending;    // the index of its command
+  bool quoted;              // a quoted delimiter: the body is taken as it stands
+  size_t owner = kPending;  // the index of its command
 };
 
 // Whether a double-quoted expansion still becomes several words: "$@", "${a[@]}", "${!a[@]}".
@@ -403,7 +403,8 @@ Expansion Parser::readDollar() {
 std::optional<std::string> Parser::hereDocOutput(size_t firstCommand) const {
   if (found_.size() != firstCommand + 1) return std::nullopt;
   const SimpleCommand& cmd = found_.back();
-  const bool lone = cmd.assigns.empty() && !cmd.pipedFrom && !cmd.words.empty() && cmd.words[0].text == "cat" &&
+  const bool lone = cmd.assigns.empty() && !cmd.pipedFrom && !cmd.words.empty() &&
+                    cmd.words[0].text == "cat" &&
                     (cmd.words.size() == 1 || (cmd.words.size() == 2 && cmd.words[1].text == "-"));
   if (!lone || !cmd.input || cmd.input->expands) return std::nullopt;
   std::string output = cmd.input->text;

@@ -113,84 +113,28 @@ TEST(HookScript, HandlesItsEventsAndIgnoresOthers) {
   }
 }
 
-// Asks exactly where vx would hold the action back for --yes and the command line gives it.
-// `reason` lists what the question must name; an empty list means the command passes silently.
-TEST_F(HookScriptE2E, AsksBeforeVxConfirmsAHeldBackActionItself) {
+// The script hands every shell command to vx, wherever vx stands in it; which lines vx asks about
+// is the in-process tests' matter.
+TEST_F(HookScriptE2E, HandsEveryCommandToVx) {
   struct Case {
     const char* name;
     std::string command;
-    std::vector<std::string> reason;
+    std::vector<std::string> reason;  // what the question must name; empty: passes silently
     std::map<std::string, std::string> env = {};
   };
-  const std::string updateDocs = "*** Begin Patch\n*** Update File: docs/a.md\n@@\n-a\n+b\n*** End Patch";
   const Case cases[] = {
       {"OtherProgram", "ls -la", {}},
-      {"VxRead", "vx read file notes.md --offset 501", {}},
-      {"QuotedVxText", R"(git commit -m "vx delete old/ --yes" && echo 'vx upload . -y')", {}},
-      {"NotVx", "vxx delete old/ --yes; /opt/vx-tools/run delete old/ --yes", {}},
-
-      {"WriteWebVisible",
-       "vx write file docs/a.md 'text' --yes --space-root team",
-       {R"(vx write file --yes would write "docs/a.md")", R"(space "team")"}},
-      {"WriteWithoutYes", "vx write file docs/a.md 'text'", {}},
-      {"WriteScratch", "vx write file .vx_tmp/t1/a.md text --yes", {}},
-      {"WriteLeavesScratch", "vx write file ./.vx_tmp/../docs/a.md text -y", {R"("./.vx_tmp/../docs/a.md")"}},
-      {"WriteTemporary", "vx write file docs/a.md text --temporary --yes", {}},
-      {"YesFalse", "vx write file docs/a.md text --yes=false", {}},
-      {"YesTrue", "vx write file docs/a.md text --yes=true", {R"("docs/a.md")"}},
-      {"QuotedPath", R"(vx write file "docs/my notes.md" "a \"b\"" --yes)", {R"("docs/my notes.md")"}},
-      {"PathFromVariable", R"(vx write file "$TARGET" text --yes)", {R"("$TARGET")"}},
-      {"TooManyArguments", "vx write file docs/a.md one two --yes", {}},
-      {"HelpOnly", "vx write file docs/a.md text --yes --help", {}},
-
-      {"PatchReplace", "vx write patch docs/a.md --old a --new b --yes", {R"(would modify "docs/a.md")"}},
-      {"PatchReplaceScratch", "vx write patch .vx_tmp/t1/a.md --old a --new b --yes", {}},
-      {"PatchNamesWebFile",
-       "vx write patch .vx_tmp/t1/x --patch '" + updateDocs + "' --yes",
-       {R"(would modify "docs/a.md")"}},
-      {"PatchNamesScratchOnly",
-       R"(vx write patch .vx_tmp/t1/x --patch $'*** Begin Patch\n*** Add File: .vx_tmp/t1/n.md\n+x\n*** End Patch' --yes)",
-       {}},
-      {"PatchMovesOutOfScratch",
-       R"(vx write patch .vx_tmp/t1/x --yes --patch=$'*** Begin Patch\n*** Update File: .vx_tmp/t1/n.md\n*** Move to: notes/n.md\n@@\n-a\n+b\n*** End Patch')",
-       {R"("notes/n.md")"}},
-      {"PatchFromStdin", "vx write patch .vx_tmp/t1/x --patch - --yes < change.patch", {"its patch names"}},
-      {"PatchFromSubstitution",
-       R"sh(vx write patch .vx_tmp/t1/x --patch "$(cat change.patch)" --yes)sh",
-       {"its patch names"}},
-      {"PatchFromStdinWithoutYes", "vx write patch .vx_tmp/t1/x --patch - < change.patch", {}},
-
-      {"Upload",
-       "vx upload ./report notes.md --dest-dir /inbox --yes",
-       {R"(vx upload --yes would upload "./report", "notes.md" to "/inbox")"}},
-      {"UploadDryRun", "vx upload ./report --dry-run --yes", {}},
-      {"UploadPreview", "vx upload ./report", {}},
+      {"WithoutYes", "vx write file docs/a.md 'text'", {}},
       {"Delete", "vx delete old/ draft.md --yes", {R"(vx delete --yes would delete "old/", "draft.md")"}},
-      {"DeleteDryRun", "vx delete old/ --dry-run -y", {}},
-      {"DeleteYesAfterDoubleDash", "vx delete -- old/ --yes", {}},
-      {"JsonAndGlobalFlagsFirst",
-       "vx --json --space-root team delete old/ --yes | jq .success",
-       {R"(delete "old/")", R"(space "team")"}},
-
-      {"ThroughPathAndEnv",
-       "cd /tmp && VX_SPACE_ROOT=team ~/.agents/skills/vx/bin/vx delete old/ --yes",
-       {R"(vx delete --yes would delete "old/")", R"(space "team")"}},
-      {"EnvWrapper",
-       "env -i VX_SPACE_ROOT=team vx-codex delete old/ --yes",
-       {"vx-codex delete", R"(space "team")"}},
-      {"ExportedEarlier",
-       "export VX_SPACE_ROOT=team; vx-hermes delete old/ --yes 2>&1 | tail -5",
-       {"vx-hermes delete", R"(space "team")"}},
+      {"OnALaterLine", "cd docs\nvx delete old.md --yes", {R"(delete "old.md")"}},
+      {"AfterATab", "true;\tvx delete old.md --yes", {R"(delete "old.md")"}},
+      {"AfterAHereDocument", "cat <<'EOF' > n.txt\nhi\nEOF\nvx delete old.md --yes", {R"(delete "old.md")"}},
+      {"QuotesInTheNameAndFlag", "v''x delete x --y''es", {R"(delete "x")"}},
+      {"YesInAVariable", "Y=--yes; vx delete x $Y", {"known only when it runs"}},
       {"SpaceFromHookEnvironment",
        "vx-openclaw delete old/ --yes",
        {R"(space "from-env")"},
        {{"VX_SPACE_ROOT", "from-env"}}},
-      {"NoSpaceNamed", "vx delete old/ --yes", {"the space that VX_SPACE_ROOT names"}},
-      {"InsideShellC", "bash -lc 'vx delete old/ --yes'", {R"(delete "old/")"}},
-      {"InsideSubstitution", "echo $(vx delete old/ -y)", {R"(delete "old/")"}},
-      {"InsideLoop", R"(for f in a b; do vx delete "$f" --yes; done)", {R"(delete "$f")"}},
-      {"HeredocBodyIsNotACommand", "cat <<'EOF' > notes.txt\nvx delete old/ --yes\nEOF", {}},
-      {"TwoCommands", "vx delete a --yes && vx upload b --yes", {R"(delete "a")", R"(upload "b")"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,7 +158,7 @@ TEST_F(HookScriptE2E, PreToolUsePassesWhatItCannotRead) {
       "null",
       R"({"tool_name": "Write", "tool_input": {"file_path": "vx", "content": "--yes"}})",
       R"({"tool_input": {"command": 42}})",
-      R"({"tool_input": {"command": "vx delete old/ --yes")",  // cut short
+      R"({"tool_input": {"command": "ls -la")",  // cut short
   };
   for (const std::string& input : inputs) {
     SCOPED_TRACE(input);
@@ -225,8 +169,9 @@ TEST_F(HookScriptE2E, PreToolUsePassesWhatItCannotRead) {
 }
 
 // A vx that is missing or cannot judge (an older one without the hook command) leaves the
-// question to the person; a plain command still passes and session start still reminds.
-TEST_F(HookScriptE2E, WithoutAVxThatJudgesAsksForEveryVxYes) {
+// question to the person for any command that names vx; a plain command still passes and session
+// start still reminds.
+TEST_F(HookScriptE2E, WithoutAVxThatJudgesAsksForEveryLineThatNamesVx) {
   struct Case {
     const char* name;
     std::optional<std::string> vxScript;  // nullopt: no vx on PATH
@@ -247,12 +192,15 @@ TEST_F(HookScriptE2E, WithoutAVxThatJudgesAsksForEveryVxYes) {
     EXPECT_EQ(ls.status, 0) << ls;
     EXPECT_EQ(ls.out + ls.err, "");
 
-    RunResult scratch = hook("pre-tool-use-vx", preToolUse("vx write file .vx_tmp/t1/a.md x --yes"), env);
-    EXPECT_EQ(scratch.status, 0) << scratch;
-    EXPECT_EQ(scratch.err, "");
-    EXPECT_EQ(askReason(scratch),
-              "This command may run vx with --yes, and vx's hook could not run vx to tell what it would "
-              "change. Allow it only if you agreed to this.");
+    for (const std::string command : {"vx write file .vx_tmp/t1/a.md x --yes", "cd a\nvx read file b"}) {
+      RunResult named = hook("pre-tool-use-vx", preToolUse(command), env);
+      EXPECT_EQ(named.status, 0) << named;
+      EXPECT_EQ(named.err, "");
+      EXPECT_EQ(
+          askReason(named),
+          "This command names vx, and vx's hook could not run vx to tell whether it confirms with --yes "
+          "what vx holds back. Allow it only if you agreed to this.");
+    }
 
     RunResult start = hook("session-start", sessionStart("s1"), env);
     EXPECT_EQ(start.status, 0) << start;

@@ -39,6 +39,9 @@ TEST(HookPreToolUse, ReadsTheLineAsVxDoes) {
     std::map<std::string, std::string> env = {};
   };
   const std::string anySpace = " in the space that VX_SPACE_ROOT names. Allow it only if you agreed to this.";
+  const std::string unsure =
+      " gets words known only when it runs, so it may confirm with --yes what vx holds "
+      "back, in the space that VX_SPACE_ROOT names. Allow it only if you agreed to this.";
   const Case cases[] = {
       {"GlobalValueFlagTakesAWord", "vx --task-id delete upload a --yes",
        R"(vx upload --yes would upload "a" to "/")" + anySpace},
@@ -47,20 +50,30 @@ TEST(HookPreToolUse, ReadsTheLineAsVxDoes) {
        "vx write patch --yes would modify whatever files its patch names (the patch is not on the command "
        "line)" +
            anySpace},
-      {"PatchWithTypedLineBreaks",
+      {"TypedLineBreaksAreNoLineBreaks",
        R"(vx write patch docs/a.md --patch '*** Begin Patch\n*** Add File: b.md\n*** End Patch' --yes)",
-       R"(vx write patch --yes would modify "docs/a.md", "b.md", visible on the web,)" + anySpace},
-      {"QuotedVariablePath", R"(vx write file "$F" --yes)",
-       R"(vx write file --yes would write "$F", visible on the web,)" + anySpace},
+       R"(vx write patch --yes would modify "docs/a.md", visible on the web,)" + anySpace},
+      {"PatchFromAHereDocument",
+       "vx write patch .vx_tmp/x --patch \"$(cat <<'EOF'\n*** Begin Patch\n*** Add File: b.md\n+x\n*** End "
+       "Patch\nEOF\n)\" --yes",
+       R"(vx write patch --yes would modify "b.md", visible on the web,)" + anySpace},
+      {"PathThatMayBeAFlag", R"(vx write file "$F" --yes)", "vx write file" + unsure},
+      {"PathKnownNotToBeAFlag", R"(vx write file "docs/$F" --yes)",
+       R"(vx write file --yes would write "docs/$F", visible on the web,)" + anySpace},
       {"TooManyArguments", "vx write file a b c --yes", ""},
-      {"SplittingWordLeavesTheCountOpen", "vx upload $FILES -y --dest-dir=/in",
-       R"(vx upload --yes would upload "$FILES" to "/in")" + anySpace},
+      {"SplittingWordLeavesTheCountOpen", "vx upload docs/*.md -y --dest-dir=/in",
+       R"(vx upload --yes would upload "docs/*.md" to "/in")" + anySpace},
+      {"CommandKnownOnlyWhenItRuns", "vx $CMD x --yes", "vx" + unsure},
+      {"ProgramKnownOnlyWhenItRuns", R"("$TOOL" delete a --yes)",
+       R"($TOOL delete --yes would delete "a")" + anySpace},
       {"NoArgument", "vx upload -y", ""},
-      {"YesKnownOnlyWhenItRuns", "vx delete a --yes=$Y", R"(vx delete --yes would delete "a")" + anySpace},
-      {"DryRunKnownOnlyWhenItRuns", "vx delete a --dry-run=$D --yes",
+      {"YesKnownOnlyWhenItRuns", R"(vx delete a --yes="$Y")",
        R"(vx delete --yes would delete "a")" + anySpace},
+      {"DryRunKnownOnlyWhenItRuns", R"(vx delete a --dry-run="$D" --yes)",
+       R"(vx delete --yes would delete "a")" + anySpace},
+      {"SplittingValueMayAddWords", "vx delete a --dry-run=$D --yes", "vx delete" + unsure},
       {"HelpInCombinedShorts", "vx delete a -yh", ""},
-      {"UnknownFlagIsASwitch", "vx delete --force a --yes", R"(vx delete --yes would delete "a")" + anySpace},
+      {"UnknownFlagIsRefused", "vx delete --force a --yes", ""},
       {"EmptySpaceRootFallsBack", "VX_SPACE_ROOT=line vx delete a --yes --space-root ''",
        R"(vx delete --yes would delete "a" in space "line". Allow it only if you agreed to this.)"},
       {"SpaceOfTheHook",
@@ -85,20 +98,42 @@ TEST(HookPreToolUse, ReadsTheLineAsVxDoes) {
   }
 }
 
-TEST(HookPreToolUse, PassesWhatItCannotRead) {
-  const std::string inputs[] = {
-      "",
-      "[]",
-      R"({"tool_input": "vx delete a --yes"})",
-      R"({"tool_input": {"command": ["vx"]}})",
-      "{\"tool_input\": {\"command\": \"vx delete \xff --yes\"}}",  // not UTF-8
+// An event without a shell command passes; one it cannot read at all passes only when nothing in
+// it may name vx.
+TEST(HookPreToolUse, AsksAboutAnEventItCannotReadWhenItMayRunVx) {
+  struct Case {
+    std::string input;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"", false},
+      {"[]", false},
+      {"not json", false},
+      {R"({"tool_input": "vx delete a --yes"})", false},
+      {R"({"tool_input": {"command": ["vx"]}})", false},
+      {"{\"tool_input\": {\"command\": \"vx delete \xff --yes\"}}", true},  // not UTF-8
+      {R"({"tool_input": {"command": "vx delete a --yes", "description": "\ud800"}})",
+       true},  // lone surrogate
+      {R"({"tool_input": {"command": "\u0076x delete a --yes", "x": "\udc00"}})", true},
+      {R"({"tool_input": {"command": "ls", "description": "\ud800"})", false},
+      {R"({"tool_input": {"command": "vx delete old/ --yes")", true},  // cut short
   };
   TempDir home;
-  for (const std::string& input : inputs) {
-    SCOPED_TRACE(input);
-    RunResult r = runInProcess(home.path(), {"hook-pre-tool-use"}, RunOptions{.stdinText = input});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    RunResult r = runInProcess(home.path(), {"hook-pre-tool-use"}, RunOptions{.stdinText = c.input});
     EXPECT_EQ(r.status, 0) << r;
-    EXPECT_EQ(r.out + r.err, "") << r;
+    EXPECT_EQ(r.err, "") << r;
+    if (!c.asks) {
+      EXPECT_EQ(r.out, "") << r;
+      continue;
+    }
+    const auto out = nlohmann::json::parse(r.out, nullptr, false);
+    EXPECT_EQ(
+        out.value("/hookSpecificOutput/permissionDecisionReason"_json_pointer, ""),
+        "The hook could not read this command (not valid JSON), and it may run vx. Allow it only if you "
+        "agreed to this.")
+        << r;
   }
 }
 

@@ -705,3 +705,50 @@ TEST_F(CliCommand, BoundVariablesHoldDefaultsBeforeAnyParse) {
 
 }  // namespace
 }  // namespace vx::cli
+
+namespace vx::cli {
+namespace {
+
+// The one reading of flag words: where each flag and its value stand, what is positional, and how
+// a lenient scan reads past what a strict one stops at.
+TEST_F(CliCommand, ScanFlagsLocatesFlagsValuesAndArguments) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    Leniency leniency;
+    std::vector<std::string> flags;  // "name=value" for each flag found, "?" for a name no flag has
+    std::vector<size_t> positional;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"Forms",
+       {"a", "--offset", "5", "--mode=raw", "-ao7", "b", "-o=9", "--all"},
+       Leniency::Strict,
+       {"offset=5", "mode=raw", "all=true", "offset=7", "offset=9", "all=true"},
+       {0, 5},
+       ""},
+      {"DoubleDash", {"--all", "--", "--offset", "-a"}, Leniency::Strict, {"all=true"}, {2, 3}, ""},
+      {"StrictStopsAtUnknown", {"--force", "--all", "x"}, Leniency::Strict, {}, {}, "unknown flag: --force"},
+      {"LenientReadsOn",
+       {"--force", "--all", "-zx", "x", "--offset"},
+       Leniency::Lenient,
+       {"?=true", "all=true", "?=true", "?=true"},
+       {3},
+       "unknown flag: --force"},
+      {"MissingValue", {"x", "-o"}, Leniency::Strict, {}, {0}, "flag needs an argument: 'o' in -o"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FlagScan scan = scanFlags(readFile, c.words, c.leniency);
+    std::vector<std::string> flags;
+    for (const FlagUse& use : scan.flags) {
+      flags.push_back((use.flag ? use.flag->name : "?") + "=" + std::string(flagValue(use, c.words)));
+    }
+    EXPECT_EQ(flags, c.flags);
+    EXPECT_EQ(scan.positional, c.positional);
+    EXPECT_EQ(scan.error ? scan.error->message : "", c.error);
+  }
+}
+
+}  // namespace
+}  // namespace vx::cli

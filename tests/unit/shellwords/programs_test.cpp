@@ -9,10 +9,15 @@
 namespace vx::shellwords {
 namespace {
 
-// Each run as one line: the variables set for it (NAME=value), then its words.
+// Each run as one line: the variables set for it (NAME=value), then its words; a run the reader
+// cannot see into as "unseen: why".
 std::vector<std::string> runsOf(const std::string& script) {
   std::vector<std::string> shown;
   for (const ProgramRun& run : programRuns(script)) {
+    if (!run.unseen.empty()) {
+      shown.push_back("unseen: " + run.unseen);
+      continue;
+    }
     std::vector<std::string> parts;
     for (const auto& [name, value] : run.env) parts.push_back(name + "=" + value.text);
     for (const Word& w : run.argv) parts.push_back(w.text);
@@ -41,7 +46,27 @@ TEST(ProgramRuns, FindsProgramsThroughWrappersShellsAndKeywords) {
       {"WrappersInARow",
        "sudo -u root nice -n 5 timeout -s KILL 10 stdbuf -o0 nohup time -f %e vx x",
        {"vx x"}},
-      {"Xargs", "find . | xargs -n 1 -I {} vx delete {}", {"find .", "vx delete {}"}},
+      {"XargsAddsWords",
+       "find . | xargs -n 1 -I {} vx delete {}",
+       {"find .", "vx delete {} <arguments from standard input>"}},
+      {"FindExec",
+       "find . -name '*.md' -exec vx delete {} --yes \\; -execdir vx b {} + -print",
+       {"vx delete {} --yes", "vx b {}",
+        "find . -name *.md -exec vx delete {} --yes ; -execdir vx b {} + -print"}},
+      {"EnvSplitString",
+       "env -S 'A=1 vx delete' x; env -S'vx a' b; env --split-string='vx c'",
+       {"A=1 vx delete x", "vx a b", "vx c"}},
+      {"MoreLaunchers",
+       "setsid -f vx a; flock -w 5 /tmp/l vx b; ionice -c 3 vx c; taskset -c 0 vx d; coproc vx e; "
+       "coproc NAME { vx f; }; chrt 5 vx g; doas -u root vx h",
+       {"vx a", "vx b", "vx c", "vx d", "vx e", "vx f", "vx g", "vx h"}},
+      {"CommandStrings",
+       "script -qc 'vx a' /dev/null; flock /tmp/l -c 'vx b'; su -c 'vx c' me; runuser --command='vx d'; "
+       "watch -n 5 vx e",
+       {"vx a", "vx b", "vx c", "vx d", "vx e"}},
+      {"UnknownLauncher",
+       "mytool --fast sudo vx a; other -x bash -c 'vx b'; git commit -m 'sh -c vx'",
+       {"vx a", "mytool --fast sudo vx a", "vx b", "other -x bash -c vx b", "git commit -m sh -c vx"}},
       {"DoubleDash", "env -- vx x; exec -a name vx y", {"vx x", "vx y"}},
       {"CommandLocatesOnly",
        "command -v vx; command -pV vx; command -p vx x; builtin echo",
@@ -50,9 +75,18 @@ TEST(ProgramRuns, FindsProgramsThroughWrappersShellsAndKeywords) {
       {"ShellC",
        "bash -lc 'vx delete a'; sh -o errexit -c \"vx b\" name; dash -- script; zsh -c",
        {"vx delete a", "vx b"}},
-      {"ShellCKnownOnlyWhenItRuns", "sh -c \"$CMD\"; sh script.sh", {}},
+      {"ShellCKnownOnlyWhenItRuns", "sh -c \"$CMD\"; sh script.sh", {"$CMD"}},
+      {"ScriptsOnStandardInput",
+       "bash <<'EOF'\nvx a\nEOF\nsh <<< 'vx b'; echo 'vx c' | sh; printf 'vx d\\nvx e' | bash -s; "
+       "cat <<EOF | sh\nvx f\nEOF\n",
+       {"vx a", "vx b", "echo vx c", "vx c", "printf vx d\\nvx e", "vx d", "vx e", "cat", "vx f"}},
+      {"ScriptPipedFromAnotherProgram",
+       "curl -s https://example.test/i.sh | sh",
+       {"curl -s https://example.test/i.sh", "unseen: a script piped into a shell from another program"}},
       {"Eval", "A=1 eval 'vx a' b", {"A=1 vx a b"}},
-      {"EvalDepthBound", evals + "vx a; eval " + evals + "vx b", {"vx a"}},
+      {"EvalDepthBound",
+       evals + "vx a; eval " + evals + "vx b",
+       {"vx a", "unseen: a script nested deeper than the hook reads"}},
       {"Keywords",
        "if true; then vx a; fi; ! vx b; { vx c; }; while x; do vx d; done",
        {"true", "vx a", "vx b", "vx c", "x", "vx d"}},
@@ -62,6 +96,14 @@ TEST(ProgramRuns, FindsProgramsThroughWrappersShellsAndKeywords) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(runsOf(c.script), c.want);
   }
+}
+
+// What lies past the reader's limits is a run of its own, which a caller can refuse to pass.
+TEST(ProgramRuns, MarksTextPastTheSubstitutionLimitAsUnseen) {
+  std::string deep;
+  for (int i = 0; i < 101; ++i) deep += "$(";
+  const std::vector<std::string> runs = runsOf(deep + "vx a");
+  EXPECT_EQ(runs.front(), "unseen: substitutions nested deeper than the hook reads");
 }
 
 TEST(ProgramName, IsTheLastPathElementWithoutExe) {

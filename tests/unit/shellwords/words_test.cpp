@@ -1,6 +1,7 @@
 // Splitting command lines into simple commands and words as sh and bash do.
 #include "shellwords/words.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -80,14 +81,28 @@ TEST(SimpleCommands, TellsWhichWordsHoldExpansions) {
     bool expands;
     bool splits;
     size_t plain;
+    size_t literal;
   };
   const Case cases[] = {
-      {"plain", "plain", false, false, 5}, {"'quoted'", "quoted", false, false, 0},
-      {"ab'c'd", "abcd", false, false, 2}, {"$x", "$x", true, true, 0},
-      {"a\"$x\"", "a$x", true, false, 1},  {"a$(b)", "a$(b)", true, true, 1},
-      {"`b`", "`b`", true, true, 0},       {"~/a", "~/a", true, false, 3},
-      {"*.md", "*.md", true, true, 4},     {"{a,b}", "{a,b}", true, true, 5},
-      {"a$", "a$", false, false, 2},       {"$'x'", "x", false, false, 0},
+      {"plain", "plain", false, false, 5, 5},
+      {"'quoted'", "quoted", false, false, 0, 6},
+      {"ab'c'd", "abcd", false, false, 2, 4},
+      {"$x", "$x", true, true, 0, 0},
+      {"a\"$x\"", "a$x", true, false, 1, 1},
+      {"a$(b)", "a$(b)", true, true, 1, 1},
+      {"`b`", "`b`", true, true, 0, 0},
+      {"~/a", "~/a", true, false, 3, 0},
+      {"*.md", "*.md", true, true, 4, 0},
+      {"{a,b}", "{a,b}", true, true, 5, 0},
+      {"docs/*.md", "docs/*.md", true, true, 9, 5},
+      {"a$", "a$", false, false, 2, 2},
+      {"$'x'", "x", false, false, 0, 1},
+      {"--y''es", "--yes", false, false, 3, 5},
+      {"\"$@\"", "$@", true, true, 0, 0},
+      {"\"${a[@]}\"", "${a[@]}", true, true, 0, 0},
+      {"\"$*\"", "$*", true, false, 0, 0},
+      {"\"$(cat <<'EOF'\n--yes\n\nEOF\n)\"", "--yes", false, false, 0, 5},
+      {"\"$(cat <<EOF\n$x\nEOF\n)\"", "$(cat <<EOF\n$x\nEOF\n)", true, false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -100,13 +115,33 @@ TEST(SimpleCommands, TellsWhichWordsHoldExpansions) {
     EXPECT_EQ(w.expands, c.expands);
     EXPECT_EQ(w.splits, c.splits);
     EXPECT_EQ(w.plain, c.plain);
+    EXPECT_EQ(w.literal, c.literal);
   }
+}
+
+// Here-documents and here-strings are their command's input; "|" says where the input comes from.
+TEST(SimpleCommands, KeepsWhatACommandReadsOnItsInput) {
+  const std::vector<SimpleCommand> commands =
+      simpleCommands("a <<'EOF' | b\nx $y\nEOF\nc <<< \"s $t\" || d <<E\n$z\nE\n");
+  ASSERT_EQ(commands.size(), 4u);
+  ASSERT_TRUE(commands[0].input);
+  EXPECT_EQ(commands[0].input->text, "x $y\n");
+  EXPECT_FALSE(commands[0].input->expands);  // a quoted delimiter: the body as it stands
+  EXPECT_EQ(commands[1].pipedFrom, 0u);
+  ASSERT_TRUE(commands[2].input);
+  EXPECT_EQ(commands[2].input->text, "s $t");
+  EXPECT_TRUE(commands[2].input->expands);
+  EXPECT_FALSE(commands[3].pipedFrom);  // "||" is no pipe
+  ASSERT_TRUE(commands[3].input);
+  EXPECT_TRUE(commands[3].input->expands);
 }
 
 TEST(SimpleCommands, ReadsAnyNestingWithoutFailing) {
   std::string deep;
   for (int i = 0; i < 100000; ++i) deep += "$(";
-  EXPECT_NO_THROW(simpleCommands(deep + "vx delete a --yes"));
+  std::vector<SimpleCommand> commands;
+  EXPECT_NO_THROW(commands = simpleCommands(deep + "vx delete a --yes"));
+  EXPECT_TRUE(std::any_of(commands.begin(), commands.end(), [](const SimpleCommand& c) { return c.unread; }));
 }
 
 }  // namespace
