@@ -18,9 +18,9 @@
 
 #include "base/exit.h"
 #include "base/writer.h"
-#include "cmd/consent.h"
 #include "cmd/root.h"
 #include "cmd/shell.h"
+#include "held_back_request.h"
 #include "raw_server.h"
 #include "shellwords/programs.h"
 
@@ -55,23 +55,6 @@ std::string shellLine(const std::vector<Word>& words) {
     line += "'";
   }
   return line;
-}
-
-// Whether `request` is one that vx sends only after --yes.
-bool heldBack(const vx::test::RecordedRequest& request) {
-  const std::string tool = request.path.substr(std::min(request.path.size(), sizeof("/api/v1/tools/") - 1));
-  if (tool == "upload/batch") return true;
-  const auto payload = nlohmann::json::parse(request.body, nullptr, false);
-  if (!payload.is_object()) return false;
-  if (tool == "delete/batch") return payload.value("dry_run", true) == false;
-  const std::string path = payload.value("filepath", "");
-  if (tool == "write/file") return !payload.value("temporary", false) && !vx::cmd::isScratchPath(path);
-  if (tool != "write/patch") return false;
-  bool visible = !vx::cmd::isScratchPath(path);
-  for (const std::string& file : vx::cmd::patchedFiles(payload.value("patch", ""))) {
-    visible = visible || !vx::cmd::isScratchPath(file);
-  }
-  return visible;
 }
 
 // A home with credentials, the context variables and the server vx sends to, for the whole run.
@@ -122,7 +105,7 @@ bool vxSendsHeldBack(const std::vector<Word>& argv) {
   }
   const auto requests = server().requests();
   for (size_t i = before; i < requests.size(); ++i) {
-    if (heldBack(requests[i])) return true;
+    if (vx::test::isHeldBackRequest(requests[i])) return true;
   }
   return false;
 }

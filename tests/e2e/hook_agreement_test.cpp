@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "cmd/consent.h"
+#include "held_back_request.h"
 #include "loopback_server.h"
 #include "run_in_process.h"
 #include "run_vx.h"
@@ -26,23 +26,6 @@ enum class Expect {
   Asks,    // sends a held-back request, and the hook asks first
   Unsure,  // the outcome is known only when it runs: the hook asks whatever it sends
 };
-
-// Whether `request` is one that vx sends only after --yes: a web-visible write or patch, an upload,
-// a delete that is not a preview.
-bool heldBack(const RecordedRequest& request) {
-  const std::string tool = request.path.substr(std::string("/api/v1/tools/").size());
-  if (tool == "upload/batch") return true;
-  const json payload = json::parse(request.body, nullptr, false);
-  if (tool == "delete/batch") return payload.value("dry_run", true) == false;
-  const std::string path = payload.value("filepath", "");
-  if (tool == "write/file") return !payload.value("temporary", false) && !cmd::isScratchPath(path);
-  if (tool != "write/patch") return false;
-  bool visible = !cmd::isScratchPath(path);
-  for (const std::string& file : cmd::patchedFiles(payload.value("patch", ""))) {
-    visible = visible || !cmd::isScratchPath(file);
-  }
-  return visible;
-}
 
 class HookAgreement : public ::testing::Test {
  protected:
@@ -81,7 +64,7 @@ class HookAgreement : public ::testing::Test {
     runProgram(home, {"-c", command}, RunOptions{.binary = "/bin/bash", .env = env, .cwd = home / "work"});
     const std::vector<RecordedRequest> requests = server.requests();
     for (size_t i = before; i < requests.size(); ++i) {
-      if (heldBack(requests[i])) return true;
+      if (isHeldBackRequest(requests[i])) return true;
     }
     return false;
   }
