@@ -126,6 +126,9 @@ class Parser {
   bool atRedirection() const;
   void readRedirection(SimpleCommand& cmd);
   void skipHereDocBodies();
+  void readSubstitutionsIn(std::string_view text);
+  void readSubstitutions();
+  void leaveUnread();
   Word readWord();
   void readDoubleQuoted(Word& word);
   std::string readAnsiC();
@@ -171,12 +174,7 @@ void Parser::finishCommand(SimpleCommand& cmd, std::optional<size_t>& pipe) {
 }
 
 void Parser::parseList(bool inSubstitution) {
-  if (depth_ > kMaxDepth) {
-    SimpleCommand unread;
-    unread.unread = true;
-    found_.push_back(std::move(unread));
-    return moveTo(src_.size());
-  }
+  if (depth_ > kMaxDepth) return leaveUnread();
   SimpleCommand cmd;
   std::optional<size_t> pipe;  // the command before a "|", for the next one
   int parens = 0;
@@ -270,6 +268,8 @@ void Parser::skipHereDocBodies() {
     }
     // An unquoted delimiter leaves expansions in the body to the shell.
     body.expands = !doc.quoted && body.text.find_first_of("$`") != npos;
+    // The shell runs the substitutions of an unquoted body as it feeds it.
+    if (body.expands) readSubstitutionsIn(body.text);
     body.literal = body.plain = body.expands ? 0 : body.text.size();
     if (doc.owner < found_.size()) found_[doc.owner].input = std::move(body);
   }
@@ -387,6 +387,8 @@ Expansion Parser::readDollar() {
     parseSubstitution();
   } else if (next == '{') {
     moveTo(closingBrace(i_ + 2));
+    // ${x:-$(command)}: the shell may run what stands inside.
+    readSubstitutionsIn(src_.substr(start + 2, i_ - start - 2));
   } else if (isNameStart(next)) {
     ++i_;
     while (isNameChar(at(i_))) ++i_;
@@ -427,6 +429,37 @@ std::string Parser::readBackquoted() {
   Parser(inner, found_, depth_ + 1).parseList(false);
   moveTo(end + 1);
   return std::string(src_.substr(start, i_ - start));
+}
+
+// Past the nesting limit: the rest of the text is left unread, and marked so.
+void Parser::leaveUnread() {
+  SimpleCommand unread;
+  unread.unread = true;
+  found_.push_back(std::move(unread));
+  moveTo(src_.size());
+}
+
+// Reads the commands of the substitutions in `text`, which is no command itself (a here-document
+// body, a parameter expansion), as commands of their own.
+void Parser::readSubstitutionsIn(std::string_view text) {
+  if (text.find_first_of("$`") == npos) return;
+  Parser(text, found_, depth_ + 1).readSubstitutions();
+}
+
+void Parser::readSubstitutions() {
+  if (depth_ > kMaxDepth) return leaveUnread();
+  while (!atEnd()) {
+    const char c = src_[i_];
+    if (c == '\\') {
+      moveTo(i_ + 2);
+    } else if (c == '$') {
+      readDollar();
+    } else if (c == '`') {
+      readBackquoted();
+    } else {
+      ++i_;
+    }
+  }
 }
 
 // The index after the "}" that closes a ${ opened just before `from`.

@@ -129,6 +129,8 @@ TEST_F(HookAgreement, AsksWheneverVxWouldSendWhatItHoldsBack) {
        Expect::Asks},
       {"ScriptC", "script -qc 'vx delete x --yes' /dev/null", Expect::Asks},
       {"InsideASubstitution", "echo $(vx delete old/ -y)", Expect::Asks},
+      {"InsideAnUnquotedHereDocument", "cat <<EOF\n$(vx delete x --yes)\nEOF", Expect::Asks},
+      {"InsideAParameterExpansion", "echo ${X:-$(vx delete x --yes)}", Expect::Asks},
 
       {"YesInAVariable", "Y=--yes; vx delete x $Y", Expect::Unsure},
       {"YesFromASubstitution", "vx delete x $(echo --yes)", Expect::Unsure},
