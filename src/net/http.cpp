@@ -201,31 +201,36 @@ Failure hopFailure(FailureKind kind, const Hop& hop, std::string_view detail) {
   return Failure{kind, fmt::format("{} \"{}\": {}", methodOp(hop.method), hop.url, detail)};
 }
 
-// One exchange, its redirect not followed, with the time left until `deadline`.
-std::expected<Response, Failure> sendHop(const Request& request, const Hop& hop, Clock::time_point deadline) {
-  Exchange ex(request);
-  // A broken-off answer is reported as its cause alone.
-  auto failure = [&](FailureKind kind, std::string detail) {
-    const bool causeAlone = kind == FailureKind::Read || kind == FailureKind::Stopped;
-    return std::unexpected(causeAlone ? Failure{kind, std::move(detail)} : hopFailure(kind, hop, detail));
-  };
+using HopResult = std::expected<Response, Failure>;
+
+// A failure of `hop`; a broken-off answer is reported as its cause alone.
+std::unexpected<Failure> hopError(const Hop& hop, FailureKind kind, std::string detail) {
+  const bool causeAlone = kind == FailureKind::Read || kind == FailureKind::Stopped;
+  return std::unexpected(causeAlone ? Failure{kind, std::move(detail)} : hopFailure(kind, hop, detail));
+}
+
+// What must hold before anything is sent: a URL of http or https, and header values that cannot
+// break the request.
+std::optional<std::unexpected<Failure>> checkHop(const Request& request, const Hop& hop) {
   auto parts = parseUrl(hop.url);
-  if (!parts) return failure(FailureKind::Build, "invalid URL");
+  if (!parts) return hopError(hop, FailureKind::Build, "invalid URL");
   // Any other scheme libcurl speaks (gopher, dict, telnet, ftp, file...) would let a hostile
   // Location send bytes of its choosing to any host and port.
   if (parts->scheme != "http" && parts->scheme != "https")
-    return failure(FailureKind::Send, fmt::format("unsupported protocol scheme \"{}\"", parts->scheme));
+    return hopError(hop, FailureKind::Send, fmt::format("unsupported protocol scheme \"{}\"", parts->scheme));
   for (const auto& [name, value] : request.headers) {
     if (!validHeaderValue(value))
-      return failure(FailureKind::Build, "invalid header field value for " + canonicalHeaderKey(name));
+      return hopError(hop, FailureKind::Build, "invalid header field value for " + canonicalHeaderKey(name));
   }
   if (request.credential && !validHeaderValue(request.credential->second)) {
-    return failure(FailureKind::Build,
-                   "invalid header field value for " + canonicalHeaderKey(request.credential->first));
+    return hopError(hop, FailureKind::Build,
+                    "invalid header field value for " + canonicalHeaderKey(request.credential->first));
   }
+  return std::nullopt;
+}
 
-  CurlHandle curl(curl::easyInit(), curl::easyCleanup);
-  if (!curl) return failure(FailureKind::Build, "cannot start libcurl");
+// The request's headers, the credential only where the hop may carry it.
+HeaderList headerList(const Request& request, const Hop& hop) {
   HeaderList list(nullptr, curl::slistFreeAll);
   auto addHeader = [&](std::string_view name, std::string_view value) {
     appendLine(list, canonicalHeaderKey(name) + ": " + std::string(value));
@@ -235,15 +240,34 @@ std::expected<Response, Failure> sendHop(const Request& request, const Hop& hop,
     addHeader(request.credential->first, request.credential->second);
   // Large bodies would otherwise wait for a "100 Continue" many servers never send.
   appendLine(list, "Expect:");
+  return list;
+}
 
-  auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  if (remaining.count() <= 0) return failure(FailureKind::Send, "request timed out");
+// The body of a POST hop: streamed from its source, or the text held in the request. Fails only
+// when a source cannot start again from its first byte.
+bool configureBody(CURL* h, const Request& request, const Hop& hop, Exchange& ex) {
+  curl::setLong(h, CURLOPT_POST, 1L);
+  if (hop.withBody && request.bodySource) {
+    if (!request.bodySource->seek(0)) return false;
+    curl::setCallback(h, CURLOPT_READFUNCTION, onSourceRead);
+    curl::setPointer(h, CURLOPT_READDATA, &ex);
+    curl::setCallback(h, CURLOPT_SEEKFUNCTION, onSourceSeek);
+    curl::setPointer(h, CURLOPT_SEEKDATA, &ex);
+    curl::setOffset(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.bodySource->size));
+    return true;
+  }
+  std::string_view body = hop.withBody ? request.body : std::string_view();
+  curl::setText(h, CURLOPT_POSTFIELDS, body.data() ? body.data() : "");
+  curl::setOffset(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  return true;
+}
 
-  char errorText[CURL_ERROR_SIZE] = {};
-  std::string proxy = proxyFor(hop.url);
-  CURL* h = curl.get();
+// Everything libcurl needs for one hop: where, what, how long, through which proxy, and where
+// the answer goes. `errorText` and `proxy` must outlive the transfer.
+void configureHandle(CURL* h, const Request& request, const Hop& hop, Exchange& ex, const HeaderList& headers,
+                     std::chrono::milliseconds remaining, char* errorText, const std::string& proxy) {
   curl::setText(h, CURLOPT_URL, hop.url.c_str());
-  curl::setPointer(h, CURLOPT_HTTPHEADER, list.get());
+  curl::setPointer(h, CURLOPT_HTTPHEADER, headers.get());
   curl::setPointer(h, CURLOPT_ERRORBUFFER, errorText);
   curl::setLong(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
   curl::setLong(h, CURLOPT_NOSIGNAL, 1L);
@@ -261,40 +285,46 @@ std::expected<Response, Failure> sendHop(const Request& request, const Hop& hop,
     curl::setPointer(h, CURLOPT_XFERINFODATA, &ex);
     curl::setLong(h, CURLOPT_NOPROGRESS, 0L);
   }
-  if (hop.method == "POST") {
-    curl::setLong(h, CURLOPT_POST, 1L);
-    if (hop.withBody && request.bodySource) {
-      if (!request.bodySource->seek(0)) return failure(FailureKind::Send, "cannot send the body again");
-      curl::setCallback(h, CURLOPT_READFUNCTION, onSourceRead);
-      curl::setPointer(h, CURLOPT_READDATA, &ex);
-      curl::setCallback(h, CURLOPT_SEEKFUNCTION, onSourceSeek);
-      curl::setPointer(h, CURLOPT_SEEKDATA, &ex);
-      curl::setOffset(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.bodySource->size));
-    } else {
-      std::string_view body = hop.withBody ? request.body : std::string_view();
-      curl::setText(h, CURLOPT_POSTFIELDS, body.data() ? body.data() : "");
-      curl::setOffset(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    }
-  } else {
-    curl::setLong(h, CURLOPT_HTTPGET, 1L);
-  }
+  if (hop.method != "POST") curl::setLong(h, CURLOPT_HTTPGET, 1L);
+}
 
-  CURLcode rc = curl::easyPerform(h);
+// The response of a finished transfer, or the failure that ended it.
+HopResult outcomeOf(CURL* h, CURLcode rc, const Request& request, const Hop& hop, Exchange& ex,
+                    const char* errorText) {
   // Out of memory here ends the process as it does anywhere else.
   if (ex.outOfMemory || rc == CURLE_OUT_OF_MEMORY) throw std::bad_alloc();
   if (ex.tooLarge) {
-    return failure(FailureKind::Send,
-                   fmt::format("answer larger than the {} limit", describeSize(request.maxBodyBytes)));
+    return hopError(hop, FailureKind::Send,
+                    fmt::format("answer larger than the {} limit", describeSize(request.maxBodyBytes)));
   }
-  if (ex.stopped) return failure(FailureKind::Stopped, "stopped by the caller");
+  if (ex.stopped) return hopError(hop, FailureKind::Stopped, "stopped by the caller");
   if (rc != CURLE_OK) {
     long osErrno = 0;
     curl::getLong(h, CURLINFO_OS_ERRNO, &osErrno);
-    return failure(ex.answered ? FailureKind::Read : FailureKind::Send,
-                   describeFailure(rc, errorText, osErrno));
+    return hopError(hop, ex.answered ? FailureKind::Read : FailureKind::Send,
+                    describeFailure(rc, errorText, osErrno));
   }
   ex.response.url = hop.url;
   return std::move(ex.response);
+}
+
+// One exchange, its redirect not followed, with the time left until `deadline`.
+HopResult sendHop(const Request& request, const Hop& hop, Clock::time_point deadline) {
+  if (auto refused = checkHop(request, hop)) return *refused;
+  CurlHandle curl(curl::easyInit(), curl::easyCleanup);
+  if (!curl) return hopError(hop, FailureKind::Build, "cannot start libcurl");
+  const HeaderList headers = headerList(request, hop);
+  const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  if (remaining.count() <= 0) return hopError(hop, FailureKind::Send, "request timed out");
+
+  Exchange ex(request);
+  char errorText[CURL_ERROR_SIZE] = {};
+  const std::string proxy = proxyFor(hop.url);
+  configureHandle(curl.get(), request, hop, ex, headers, remaining, errorText, proxy);
+  if (hop.method == "POST" && !configureBody(curl.get(), request, hop, ex))
+    return hopError(hop, FailureKind::Send, "cannot send the body again");
+  const CURLcode rc = curl::easyPerform(curl.get());
+  return outcomeOf(curl.get(), rc, request, hop, ex, errorText);
 }
 
 }  // namespace
