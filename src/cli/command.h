@@ -216,7 +216,8 @@ FlagUsage flagUsage(const Command& command, const Flag& flag);
 void resetFlags(Command& command);
 
 // Adds the parser's own `help` and `completion` commands under `root`. Call once after the
-// tree is complete and before the first execute(); later calls do nothing.
+// tree is complete and before the first execute(); later calls do nothing. They run no persistent
+// pre-run of the tree: showing help or a completion script needs none of the program's context.
 void addDefaultCommands(Command& root);
 
 // Where a command line leads, as execute() finds it.
