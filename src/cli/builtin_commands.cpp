@@ -94,6 +94,10 @@ Status runHelp(Command& root, Invocation& inv) {
   return {};
 }
 
+// The persistent pre-run of the parser's own commands. Help and completion scripts need nothing
+// that a program's own pre-run checks or sets up, and being the nearest, this one stands in for it.
+Status nothingToPrepare(Invocation&) { return {}; }
+
 }  // namespace
 
 void addDefaultCommands(Command& root) {
@@ -111,6 +115,7 @@ void addDefaultCommands(Command& root) {
         c.root().name());
   };
   help->isHelpCommand_ = true;
+  help->persistentPreRun = nothingToPrepare;
   help->run = [&root](Invocation& inv) { return runHelp(root, inv); };
   root.addOwnedCommand(std::move(help));
 
@@ -123,6 +128,7 @@ void addDefaultCommands(Command& root) {
         "See each sub-command's help for details on how to use the generated script.\n",
         c.root().name());
   };
+  completion->persistentPreRun = nothingToPrepare;
   for (const ShellInfo& info : kShells) {
     auto sub = std::make_unique<Command>();
     sub->use = info.name;

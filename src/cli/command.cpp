@@ -124,6 +124,12 @@ void Flag::reset() {
   changed = false;
 }
 
+Flag& Flag::completeWith(std::vector<std::string> words) {
+  completion = Completion::Choices;
+  choices = std::move(words);
+  return *this;
+}
+
 Flag& FlagSet::add(std::unique_ptr<Flag> flag) {
   flags_.push_back(std::move(flag));
   Flag& f = *flags_.back();

@@ -47,6 +47,13 @@ ArgRule arbitraryArgs();
 // The type of a flag's value; a boolean flag needs no value on the command line.
 enum class FlagKind { String, Int, Bool, Double };
 
+// What shell completion offers for a flag's value or for a command's arguments.
+enum class Completion {
+  Nothing,  // free text, or paths that are not on this machine
+  Files,    // local file names
+  Choices,  // a fixed set of words
+};
+
 // One flag: its names, help, bound storage and whether the current parse gave it.
 struct Flag {
   std::string name;    // the long form, without "--"
@@ -62,6 +69,9 @@ struct Flag {
   std::string defaultText;  // the default in text form, restored before every parse
   bool changed = false;     // given on the command line in the current parse
 
+  Completion completion = Completion::Nothing;  // what completing the value offers
+  std::vector<std::string> choices;             // the words it offers, for Completion::Choices
+
   std::string ownString;
   int64_t ownInt = 0;
   bool ownBool = false;
@@ -72,6 +82,8 @@ struct Flag {
   Status set(std::string_view value);
   // Puts the default back into the bound storage and clears `changed`.
   void reset();
+  // Makes the value complete to `words`; returns this flag, so registration can end with it.
+  Flag& completeWith(std::vector<std::string> words);
 };
 
 // The flags one command defines, either its local ones or the persistent ones it passes down.
@@ -118,6 +130,8 @@ class Command {
   Step persistentPreRun;  // inherited: only the nearest one up the tree runs
   Step preRun;            // runs after the persistent pre-run, before `run`
   Step run;               // unset: the command prints its help
+  Completion argCompletion = Completion::Nothing;  // what completing an argument offers
+  std::vector<std::string> argChoices;             // the words it offers, for Completion::Choices
 
   // The first word of `use`.
   std::string name() const;
@@ -216,7 +230,8 @@ FlagUsage flagUsage(const Command& command, const Flag& flag);
 void resetFlags(Command& command);
 
 // Adds the parser's own `help` and `completion` commands under `root`. Call once after the
-// tree is complete and before the first execute(); later calls do nothing.
+// tree is complete and before the first execute(); later calls do nothing. They run no persistent
+// pre-run of the tree: showing help or a completion script needs none of the program's context.
 void addDefaultCommands(Command& root);
 
 // Where a command line leads, as execute() finds it.

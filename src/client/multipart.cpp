@@ -2,15 +2,17 @@
 #include "client/multipart.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
+
+#include "base/random.h"
 
 namespace vx::client {
 
@@ -63,9 +65,10 @@ Result<int64_t> plannedSize(const std::string& path) {
 }  // namespace
 
 std::string randomBoundary() {
-  std::random_device rd;
+  std::array<unsigned char, 30> bytes;
+  randomBytes(bytes);
   std::string out;
-  for (int i = 0; i < 30; ++i) out += fmt::format("{:02x}", rd() & 0xff);
+  for (unsigned char b : bytes) out += fmt::format("{:02x}", b);
   return out;
 }
 

@@ -82,7 +82,8 @@ Status runExecCode(const ExecCodeOptions& opts, const ToolCall& call, const std:
 // The flags both kinds of run take, after their own.
 void addRunLimitFlags(cli::FlagSet& f, RunLimits& limits) {
   f.addInt("timeout", &limits.timeout, 30, "Timeout in seconds");
-  f.addString("intent", &limits.intent, "", "Declared max file impact: read, write, or delete (required)");
+  f.addString("intent", &limits.intent, "", "Declared max file impact: read, write, or delete (required)")
+      .completeWith({"read", "write", "delete"});
 }
 
 }  // namespace
@@ -111,7 +112,9 @@ void addExecCommands(cli::Command& root, Shell& shell) {
   execCodeCmd.run = [&shell, codeOpts](cli::Invocation& inv) {
     return runExecCode(*codeOpts, shell.toolCall(inv.io), inv.args[0]);
   };
-  execCodeCmd.flags().addString("lang", &codeOpts->lang, "", "Language: python, js, or bash (required)");
+  execCodeCmd.flags()
+      .addString("lang", &codeOpts->lang, "", "Language: python, js, or bash (required)")
+      .completeWith({"python", "js", "bash"});
   addRunLimitFlags(execCodeCmd.flags(), codeOpts->limits);
 }
 

@@ -52,8 +52,9 @@ void addListCommand(cli::Command& root, Shell& shell) {
   };
   auto opts = std::make_shared<ListOptions>();
   listCmd.run = [&shell, opts](cli::Invocation& inv) { return runList(*opts, shell.client(), inv.io); };
-  listCmd.flags().addString("role", &opts->role, "",
-                            "Filter by RELATION: personal, owner, admin, member, worker, other");
+  listCmd.flags()
+      .addString("role", &opts->role, "", "Filter by RELATION: personal, owner, admin, member, worker, other")
+      .completeWith({"personal", "owner", "admin", "member", "worker", "other"});
 }
 
 }  // namespace vx::cmd

@@ -29,6 +29,10 @@ void addPurgeCommand(cli::Command& root) {
       "  vx purge cc openclaw  — remove listed agents; keep others and credentials\n\n"
       "Agent aliases: cc, claudecode, claude-code, hermes, openclaw.";
   purgeCmd.args = cli::arbitraryArgs();
+  purgeCmd.argCompletion = cli::Completion::Choices;
+  // Every alias that names an agent's skill folder.
+  purgeCmd.argChoices = {"cc",       "vx",     "claude",    "claudecode", "claude-code", "codex",
+                         "vx-codex", "hermes", "vx-hermes", "openclaw",   "vx-openclaw"};
   purgeCmd.persistentPreRun = noPreRun;
   purgeCmd.run = runPurge;
 }

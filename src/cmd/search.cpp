@@ -73,10 +73,12 @@ void addSearchCommand(cli::Command& root, Shell& shell) {
   };
   cli::FlagSet& f = searchCmd.flags();
   f.addString("glob", &opts->glob, "", "File glob pattern (e.g. *.py)");
-  f.addString("type", &opts->type, "content", "Search type: content or files");
+  f.addString("type", &opts->type, "content", "Search type: content or files")
+      .completeWith({"content", "files"});
   f.addInt("max", &opts->max, 50, "Max results");
   f.addInt("context", &opts->context, 0, "Lines of context around matches");
-  f.addString("output", &opts->outputMode, "content", "Output mode: content, files_only, or count");
+  f.addString("output", &opts->outputMode, "content", "Output mode: content, files_only, or count")
+      .completeWith({"content", "files_only", "count"});
   f.addInt("offset", &opts->offset, 0, "Pagination offset");
   f.addInt("timeout", &opts->timeout, 30, "Search timeout in seconds");
   f.addString("root", &opts->rootDir, ".", "Root directory to search within");

@@ -24,6 +24,7 @@ void addSymbolLinkCommand(cli::Command& root) {
   symbolLinkCmd.use = "symbol_link [target-directory]";
   symbolLinkCmd.shortHelp = "Create a symlink of the vx skill at the specified directory";
   symbolLinkCmd.args = cli::exactArgs(1);
+  symbolLinkCmd.argCompletion = cli::Completion::Files;
   symbolLinkCmd.hidden = true;
   symbolLinkCmd.persistentPreRun = noPreRun;
   symbolLinkCmd.run = runSymbolLink;

@@ -143,6 +143,7 @@ void addUploadCommand(cli::Command& root, Shell& shell) {
   uploadCmd.use = "upload <local-path...>";
   uploadCmd.shortHelp = "Upload local files or folders to a space";
   uploadCmd.args = cli::minimumArgs(1);
+  uploadCmd.argCompletion = cli::Completion::Files;
   auto opts = std::make_shared<UploadOptions>();
   uploadCmd.run = [&shell, opts](cli::Invocation& inv) {
     return runUpload(*opts, shell.toolCall(inv.io), shell.jsonOutput(), inv.args,

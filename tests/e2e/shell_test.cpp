@@ -75,8 +75,6 @@ TEST_F(ShellE2E, ContextChecks) {
        {"read", "file", "a"},
        "error [MISSING_SPACE_ROOT]: --space-root is required\n"},
       {"EmptyFlagUsesVariable", {{"VX_SPACE_ROOT", "s"}}, {"read", "file", "a", "--task-id="}, kMissingTask},
-      {"HelpCommandRunsRootPreRun", {}, {"help"}, kMissingTask},
-      {"CompletionRunsRootPreRun", {}, {"completion", "bash"}, kMissingTask},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,6 +106,26 @@ TEST_F(ShellE2E, CommandNameFromInvokedFile) {
   RunResult agent =
       runProgram(home.path(), {"--version"}, {.argv0 = "/opt/bin/vx-hermes", .env = {{"VX_AGENT", "codex"}}});
   EXPECT_EQ(agent.out, std::string("vx-codex version ") + VX_VERSION + "\n");
+}
+
+// Completion scripts come from `vx completion <shell>` where no package installed them, so they
+// must not wait for a task, a space or a sign-in.
+TEST_F(ShellE2E, HelpAndCompletionNeedNoContextOrCredentials) {
+  TempDir empty;
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"help"}, "Usage:"},
+      {{"help", "read", "file"}, "Usage:"},
+      {{"completion", "bash"}, "complete -F _vx 'vx'\n"},
+      {{"completion", "zsh"}, "#compdef vx\n"},
+      {{"completion", "fish", "--no-descriptions"}, "complete -c 'vx' -f\n"},
+      {{"completion", "powershell"}, "Register-ArgumentCompleter -Native -CommandName 'vx'"},
+  };
+  for (const auto& [args, shown] : cases) {
+    RunResult r = runInProcess(empty.path(), args);
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_NE(r.out.find(shown), std::string::npos) << r;
+    EXPECT_EQ(r.err, "") << r;
+  }
 }
 
 TEST_F(ShellE2E, CommandsWithoutContextNeedNone) {

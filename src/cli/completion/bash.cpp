@@ -20,6 +20,14 @@ constexpr std::string_view kScript = R"(!HEADER!
 }
 
 # Words for the first argument.
+!PREFIX!first_arg_words() {
+    case "$1" in
+!FIRST_ARG_WORDS!
+        *) !PREFIX!words='' ;;
+    esac
+}
+
+# Words for every argument.
 !PREFIX!arg_words() {
     case "$1" in
 !ARG_WORDS!
@@ -39,6 +47,14 @@ constexpr std::string_view kScript = R"(!HEADER!
     case "$1" in
 !VALUE_FLAGS!
         *) !PREFIX!words=''; !PREFIX!file_words='' ;;
+    esac
+}
+
+# The fixed choices of a flag's value, by command path and flag word.
+!PREFIX!flag_choices() {
+    case "$1" in
+!FLAG_CHOICES!
+        *) !PREFIX!words='' ;;
     esac
 }
 
@@ -94,11 +110,16 @@ constexpr std::string_view kScript = R"(!HEADER!
         esac
     done
     if ((i > COMP_CWORD)); then
-        # The word under the cursor is the value of $value_flag.
+        # The word under the cursor is the value of $value_flag. Right after "--flag=" the word
+        # is the "=" itself, and readline completes what follows it: nothing typed yet.
+        [[ "$cur" == "=" ]] && cur=''
         !PREFIX!value_flags "$cmdpath"
-        if [[ "$cur" != "=" ]] && !PREFIX!has_word "$!PREFIX!file_words" "$value_flag"; then
+        if !PREFIX!has_word "$!PREFIX!file_words" "$value_flag"; then
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        else
+            !PREFIX!flag_choices "$cmdpath $value_flag"
+            mapfile -t COMPREPLY < <(compgen -W "$!PREFIX!words" -- "$cur")
         fi
         return 0
     fi
@@ -109,12 +130,18 @@ constexpr std::string_view kScript = R"(!HEADER!
     fi
     if ((nargs == 0 && !dashdash)); then
         !PREFIX!subcommands "$cmdpath"
-        [[ -n "$!PREFIX!words" ]] || !PREFIX!arg_words "$cmdpath"
+        [[ -n "$!PREFIX!words" ]] || !PREFIX!first_arg_words "$cmdpath"
         if [[ -n "$!PREFIX!words" ]]; then
             mapfile -t COMPREPLY < <(compgen -W "$!PREFIX!words" -- "$cur")
             return 0
         fi
     fi
+    !PREFIX!arg_words "$cmdpath"
+    if [[ -n "$!PREFIX!words" ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$!PREFIX!words" -- "$cur")
+        return 0
+    fi
+    # Arguments that are not local files (free text, remote paths) complete to nothing.
     if !PREFIX!file_args "$cmdpath"; then
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
@@ -137,26 +164,32 @@ std::string bashScript(const Command& root) {
   const std::string fn = "_" + identifier(name);
   const std::string p = "_" + fn + "_";
   auto wordList = [](const std::vector<std::string>& words) { return shQuote(text::join(words, " ")); };
-  std::string subcommands, argWords, flags, valueFlags, fileArgs;
+  std::string subcommands, firstArgWords, argWords, flags, valueFlags, choiceFlags, fileArgs;
   for (const CompletionPath& path : completionTable(root)) {
     if (!path.subcommands.empty()) {
       subcommands += branch(path.path, p + "words=" + wordList(candidateWords(path.subcommands)));
     }
-    if (!path.argWords.empty()) {
-      argWords += branch(path.path, p + "words=" + wordList(candidateWords(path.argWords)));
+    if (!path.firstArgWords.empty()) {
+      firstArgWords += branch(path.path, p + "words=" + wordList(candidateWords(path.firstArgWords)));
     }
+    if (!path.argWords.empty()) argWords += branch(path.path, p + "words=" + wordList(path.argWords));
     flags += branch(path.path, p + "words=" + wordList(flagWords(path, false, false)));
     if (const std::vector<std::string> values = flagWords(path, true, false); !values.empty()) {
       valueFlags += branch(path.path, p + "words=" + wordList(values) + "; " + p +
                                           "file_words=" + wordList(flagWords(path, true, true)));
     }
+    for (const auto& [flag, choices] : flagChoices(path)) {
+      choiceFlags += branch(path.path + " " + flag, p + "words=" + wordList(choices));
+    }
     if (path.fileArgs) fileArgs += branch(path.path, "return 0");
   }
   return fillTemplate(kScript, {{"!HEADER!\n", header("bash", name)},
                                 {"!SUBCOMMANDS!\n", subcommands},
+                                {"!FIRST_ARG_WORDS!\n", firstArgWords},
                                 {"!ARG_WORDS!\n", argWords},
                                 {"!FLAGS!\n", flags},
                                 {"!VALUE_FLAGS!\n", valueFlags},
+                                {"!FLAG_CHOICES!\n", choiceFlags},
                                 {"!FILE_ARGS!\n", fileArgs},
                                 {"!PREFIX!", p},
                                 {"!FUNC!", fn},

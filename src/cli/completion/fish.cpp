@@ -83,6 +83,14 @@ std::string fishQuote(const std::string& s) {
   return out + "'";
 }
 
+// The argument of `complete -a`: fish splits it into words and expands them, so each word is
+// quoted within it.
+std::string wordsArgument(const std::vector<std::string>& words) {
+  std::string list;
+  for (const std::string& w : words) list += (list.empty() ? "" : " ") + fishQuote(w);
+  return fishQuote(list);
+}
+
 // One `case` of a `switch` on the command path that prints `words`, one per line.
 std::string printCase(const std::string& path, const std::vector<std::string>& words) {
   std::string s = "        case " + fishQuote(path) + "\n            printf '%s\\n'";
@@ -90,8 +98,9 @@ std::string printCase(const std::string& path, const std::vector<std::string>& w
   return s + "\n";
 }
 
-// The `complete` lines of one command path: subcommands and argument words before the first
-// argument, flags (the long entry carries the short form too), and files for file arguments.
+// The `complete` lines of one command path: subcommands and the first argument's words before
+// the first argument, flags (the long entry carries the short form too, and the choices of its
+// value), the words of every argument, and files for file arguments.
 std::string completeLines(const CompletionPath& path, const std::string& p, const std::string& program,
                           bool descriptions) {
   const std::string at = p + "at " + fishQuote(path.path);
@@ -108,11 +117,14 @@ std::string completeLines(const CompletionPath& path, const std::string& p, cons
     s += completeCommand + fishQuote(at) + " -l " + fishQuote(f.name);
     if (f.shorthand) s += " -s " + fishQuote(std::string(1, f.shorthand));
     if (f.takesValue) s += f.fileValue ? " -r -F" : " -x";
+    if (!f.choices.empty()) s += " -a " + wordsArgument(f.choices);
     s += describe(f.help) + "\n";
   }
-  for (const Candidate& c : path.argWords) {
+  for (const Candidate& c : path.firstArgWords) {
     s += completeCommand + fishQuote(at + " start") + " -a " + fishQuote(c.word) + describe(c.help) + "\n";
   }
+  if (!path.argWords.empty())
+    s += completeCommand + fishQuote(at) + " -a " + wordsArgument(path.argWords) + "\n";
   if (path.fileArgs) s += completeCommand + fishQuote(at) + " -F\n";
   return s;
 }

@@ -18,16 +18,31 @@ Register-ArgumentCompleter -Native -CommandName !NAME! -ScriptBlock {
 !SUBCOMMANDS!
     }
     # Words for the first argument.
+    $firstArgWords = @{
+!FIRST_ARG_WORDS!
+    }
+    # Words for every argument.
     $argWords = @{
 !ARG_WORDS!
     }
     $flags = @{
 !FLAGS!
     }
-    # Flags that take a value.
+    # Flags that take a value, and of those the ones whose values are local file names.
     $valueFlags = @{
 !VALUE_FLAGS!
     }
+    $fileFlags = @{
+!FILE_FLAGS!
+    }
+    # The fixed choices of a flag's value, by command path and flag word.
+    $flagChoices = @{
+!FLAG_CHOICES!
+    }
+    # Commands whose arguments are local file names.
+    $fileArgs = @(
+!FILE_ARGS!
+    )
 
     # The command path reached by the words before the cursor: flag words are skipped with
     # their values, the first word that is not a subcommand is an argument.
@@ -36,6 +51,7 @@ Register-ArgumentCompleter -Native -CommandName !NAME! -ScriptBlock {
     $nargs = 0
     $dashdash = $false
     $expectValue = $false
+    $valueFlag = ''
     for ($i = 1; $i -lt $words.Count; $i++) {
         $word = $words[$i]
         if ($expectValue) { $expectValue = $false; continue }
@@ -45,6 +61,7 @@ Register-ArgumentCompleter -Native -CommandName !NAME! -ScriptBlock {
         if ($word.StartsWith('-')) {
             if (-not $word.Contains('=') -and $valueFlags.ContainsKey($cmdpath) -and ($valueFlags[$cmdpath] -ccontains $word)) {
                 $expectValue = $true
+                $valueFlag = $word
             }
             continue
         }
@@ -54,23 +71,30 @@ Register-ArgumentCompleter -Native -CommandName !NAME! -ScriptBlock {
         }
         $nargs++
     }
-    # Flag values and file arguments: nothing here, so PowerShell offers paths.
-    if ($expectValue) { return }
+    # Local file names: no results, so PowerShell offers paths.
     $candidates = @()
-    if ($wordToComplete.StartsWith('-') -and -not $dashdash) {
+    if ($expectValue) {
+        if ($fileFlags.ContainsKey($cmdpath) -and ($fileFlags[$cmdpath] -ccontains $valueFlag)) { return }
+        if ($flagChoices.ContainsKey("$cmdpath $valueFlag")) { $candidates = $flagChoices["$cmdpath $valueFlag"] }
+    } elseif ($wordToComplete.StartsWith('-') -and -not $dashdash) {
         if ($flags.ContainsKey($cmdpath)) { $candidates = $flags[$cmdpath] }
     } elseif ($nargs -eq 0 -and -not $dashdash -and $subcommands.ContainsKey($cmdpath)) {
         $candidates = $subcommands[$cmdpath]
-    } elseif ($nargs -eq 0 -and -not $dashdash -and $argWords.ContainsKey($cmdpath)) {
+    } elseif ($nargs -eq 0 -and -not $dashdash -and $firstArgWords.ContainsKey($cmdpath)) {
+        $candidates = $firstArgWords[$cmdpath]
+    } elseif ($argWords.ContainsKey($cmdpath)) {
         $candidates = $argWords[$cmdpath]
-    } else {
+    } elseif ($fileArgs -ccontains $cmdpath) {
         return
     }
-    foreach ($c in $candidates) {
+    $results = @(foreach ($c in $candidates) {
         if ($c.n.StartsWith($wordToComplete, [System.StringComparison]::Ordinal)) {
             [System.Management.Automation.CompletionResult]::new($c.n, $c.n, 'ParameterValue', $c.d)
         }
-    }
+    })
+    # With no results PowerShell would offer paths; an empty string stops it.
+    if ($results.Count -eq 0) { return '' }
+    $results
 }
 )";
 
@@ -106,26 +130,52 @@ std::string candidateEntry(const std::string& path, const std::vector<Candidate>
   return s + "        )\n";
 }
 
+// One hash-table entry of plain words: "'vx read file' = @('--offset', '-o')".
+std::string wordsEntry(const std::string& path, const std::vector<std::string>& words) {
+  std::vector<std::string> quoted;
+  for (const std::string& w : words) quoted.push_back(psQuote(w));
+  return "        " + psQuote(path) + " = @(" + text::join(quoted, ", ") + ")\n";
+}
+
+// Words without help, as candidates.
+std::vector<Candidate> plainCandidates(const std::vector<std::string>& words) {
+  std::vector<Candidate> candidates;
+  for (const std::string& w : words) candidates.push_back({w, ""});
+  return candidates;
+}
+
 }  // namespace
 
 std::string powershellScript(const Command& root, bool descriptions) {
   const std::string name = root.name();
-  std::string subcommands, argWords, flags, valueFlags;
+  std::string subcommands, firstArgWords, argWords, flags, valueFlags, fileFlags, choiceFlags, fileArgs;
   for (const CompletionPath& path : completionTable(root)) {
     if (!path.subcommands.empty()) subcommands += candidateEntry(path.path, path.subcommands, descriptions);
-    if (!path.argWords.empty()) argWords += candidateEntry(path.path, path.argWords, descriptions);
+    if (!path.firstArgWords.empty()) {
+      firstArgWords += candidateEntry(path.path, path.firstArgWords, descriptions);
+    }
+    if (!path.argWords.empty()) argWords += candidateEntry(path.path, plainCandidates(path.argWords), false);
     flags += candidateEntry(path.path, flagCandidates(path), descriptions);
     if (const std::vector<std::string> values = flagWords(path, true, false); !values.empty()) {
-      std::vector<std::string> quoted;
-      for (const std::string& v : values) quoted.push_back(psQuote(v));
-      valueFlags += "        " + psQuote(path.path) + " = @(" + text::join(quoted, ", ") + ")\n";
+      valueFlags += wordsEntry(path.path, values);
     }
+    if (const std::vector<std::string> files = flagWords(path, true, true); !files.empty()) {
+      fileFlags += wordsEntry(path.path, files);
+    }
+    for (const auto& [flag, choices] : flagChoices(path)) {
+      choiceFlags += candidateEntry(path.path + " " + flag, plainCandidates(choices), false);
+    }
+    if (path.fileArgs) fileArgs += "        " + psQuote(path.path) + "\n";
   }
   return fillTemplate(kScript, {{"!HEADER!\n", header("powershell", name)},
                                 {"!SUBCOMMANDS!\n", subcommands},
+                                {"!FIRST_ARG_WORDS!\n", firstArgWords},
                                 {"!ARG_WORDS!\n", argWords},
                                 {"!FLAGS!\n", flags},
                                 {"!VALUE_FLAGS!\n", valueFlags},
+                                {"!FILE_FLAGS!\n", fileFlags},
+                                {"!FLAG_CHOICES!\n", choiceFlags},
+                                {"!FILE_ARGS!\n", fileArgs},
                                 {"!NAME!", psQuote(name)}});
 }
 

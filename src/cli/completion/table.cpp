@@ -45,7 +45,8 @@ std::vector<CompletionFlag> completionFlags(const Command& command) {
     flag.name = f->name;
     flag.shorthand = f->shorthand;
     flag.takesValue = f->kind != FlagKind::Bool;
-    flag.fileValue = f->kind == FlagKind::String;
+    flag.fileValue = flag.takesValue && f->completion == Completion::Files;
+    if (flag.takesValue && f->completion == Completion::Choices) flag.choices = f->choices;
     flag.help = firstLine(command.flagHelp(*f));
     flag.word = "--" + f->name;
     entries.push_back(flag);
@@ -66,9 +67,12 @@ void collect(const Command& command, const std::string& path, std::vector<Comple
   const bool isHelp = command.name() == "help" && command.parent() == &command.root();
   if (isHelp) {
     for (const Command* c : shownCommands(command.root()))
-      entry.argWords.push_back({c->name(), firstLine(c->shortHelp)});
+      entry.firstArgWords.push_back({c->name(), firstLine(c->shortHelp)});
   }
-  entry.fileArgs = command.runnable() && entry.subcommands.empty() && !isHelp && takesArguments(command);
+  const bool takesArgs =
+      command.runnable() && entry.subcommands.empty() && !isHelp && takesArguments(command);
+  entry.fileArgs = takesArgs && command.argCompletion == Completion::Files;
+  if (takesArgs && command.argCompletion == Completion::Choices) entry.argWords = command.argChoices;
   out.push_back(std::move(entry));
   for (const Command* c : below) collect(*c, path + " " + c->name(), out);
 }
@@ -112,6 +116,14 @@ std::vector<std::string> flagWords(const CompletionPath& path, bool valueOnly, b
     words.push_back(f.word);
   }
   return words;
+}
+
+std::vector<std::pair<std::string, std::vector<std::string>>> flagChoices(const CompletionPath& path) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> choices;
+  for (const CompletionFlag& f : path.flags) {
+    if (!f.choices.empty()) choices.emplace_back(f.word, f.choices);
+  }
+  return choices;
 }
 
 std::string header(std::string_view shell, const std::string& name) {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/command.h"
@@ -17,8 +18,9 @@ struct CompletionFlag {
   std::string name;  // long name, for fish
   char shorthand = 0;
   bool takesValue = false;
-  bool fileValue = false;  // the value is a file name (text flags)
-  std::string help;        // first line of the flag's help
+  bool fileValue = false;            // the value is a local file name
+  std::vector<std::string> choices;  // the words the value completes to, if it has a fixed set
+  std::string help;                  // first line of the flag's help
 };
 
 // A word completion offers, and the first line of its help.
@@ -32,9 +34,11 @@ struct CompletionPath {
   std::string path;  // "vx read file"
   std::vector<Candidate> subcommands;
   std::vector<CompletionFlag> flags;  // its own flags, then the inherited ones, sorted by name within each
-  bool fileArgs = false;              // runnable leaf that takes arguments: they complete as files
-  // Words offered for the first argument: the command names, for `help`.
-  std::vector<Candidate> argWords;
+  bool fileArgs = false;              // runnable leaf whose arguments are local file names
+  // Words offered for the first argument only: the command names, for `help`.
+  std::vector<Candidate> firstArgWords;
+  // Words offered for every argument: the fixed set a command's arguments are chosen from.
+  std::vector<std::string> argWords;
 };
 
 // Every command path of the tree under `root` that completion offers (hidden commands left
@@ -52,6 +56,8 @@ std::vector<Candidate> flagCandidates(const CompletionPath& path);
 // The flag words of `path`; only those that take a value, and of those only the ones whose
 // value is a file name, when asked.
 std::vector<std::string> flagWords(const CompletionPath& path, bool valueOnly, bool fileOnly);
+// The flag words of `path` whose values have a fixed set of choices, each with those choices.
+std::vector<std::pair<std::string, std::vector<std::string>>> flagChoices(const CompletionPath& path);
 // The comment block every script opens with; it ends with a line break.
 std::string header(std::string_view shell, const std::string& name);
 

@@ -24,6 +24,14 @@ compdef !FUNC! !NAME!
 }
 
 # Words for the first argument.
+!PREFIX!first_arg_words() {
+    case $1 in
+!FIRST_ARG_WORDS!
+        (*) !PREFIX!list=() ;;
+    esac
+}
+
+# Words for every argument.
 !PREFIX!arg_words() {
     case $1 in
 !ARG_WORDS!
@@ -43,6 +51,14 @@ compdef !FUNC! !NAME!
     case $1 in
 !VALUE_FLAGS!
         (*) !PREFIX!list=(); !PREFIX!file_list=() ;;
+    esac
+}
+
+# The fixed choices of a flag's value, by command path and flag word.
+!PREFIX!flag_choices() {
+    case $1 in
+!FLAG_CHOICES!
+        (*) !PREFIX!list=() ;;
     esac
 }
 
@@ -95,6 +111,11 @@ compdef !FUNC! !NAME!
             _files
             return
         fi
+        !PREFIX!flag_choices "$cmdpath $value_flag"
+        if (($#!PREFIX!list)); then
+            _describe -t values 'value' !PREFIX!list
+            return
+        fi
         return 1
     fi
     if [[ $cur == -* ]] && ((!dashdash)); then
@@ -104,12 +125,18 @@ compdef !FUNC! !NAME!
     fi
     if ((nargs == 0 && !dashdash)); then
         !PREFIX!subcommands $cmdpath
-        (($#!PREFIX!list)) || !PREFIX!arg_words $cmdpath
+        (($#!PREFIX!list)) || !PREFIX!first_arg_words $cmdpath
         if (($#!PREFIX!list)); then
             _describe -t commands 'command' !PREFIX!list
             return
         fi
     fi
+    !PREFIX!arg_words $cmdpath
+    if (($#!PREFIX!list)); then
+        _describe -t values 'argument' !PREFIX!list
+        return
+    fi
+    # Arguments that are not local files (free text, remote paths) complete to nothing.
     if !PREFIX!file_args $cmdpath; then
         _files
         return
@@ -144,6 +171,13 @@ std::string describeList(const std::vector<Candidate>& candidates, bool descript
   return text::join(entries, " ");
 }
 
+// Words without descriptions for _describe.
+std::string wordList(const std::vector<std::string>& words) {
+  std::vector<std::string> entries;
+  for (const std::string& w : words) entries.push_back(describeEntry(w, "", false));
+  return text::join(entries, " ");
+}
+
 std::string quotedList(const std::vector<std::string>& words) {
   std::vector<std::string> quoted;
   for (const std::string& w : words) quoted.push_back(shQuote(w));
@@ -156,26 +190,32 @@ std::string zshScript(const Command& root, bool descriptions) {
   const std::string name = root.name();
   const std::string fn = "_" + identifier(name);
   const std::string p = "_" + fn + "_";
-  std::string subcommands, argWords, flags, valueFlags, fileArgs;
+  std::string subcommands, firstArgWords, argWords, flags, valueFlags, choiceFlags, fileArgs;
   for (const CompletionPath& path : completionTable(root)) {
     if (!path.subcommands.empty()) {
       subcommands += branch(path.path, p + "list=(" + describeList(path.subcommands, descriptions) + ")");
     }
-    if (!path.argWords.empty()) {
-      argWords += branch(path.path, p + "list=(" + describeList(path.argWords, descriptions) + ")");
+    if (!path.firstArgWords.empty()) {
+      firstArgWords += branch(path.path, p + "list=(" + describeList(path.firstArgWords, descriptions) + ")");
     }
+    if (!path.argWords.empty()) argWords += branch(path.path, p + "list=(" + wordList(path.argWords) + ")");
     flags += branch(path.path, p + "list=(" + describeList(flagCandidates(path), descriptions) + ")");
     if (const std::vector<std::string> values = flagWords(path, true, false); !values.empty()) {
       valueFlags += branch(path.path, p + "list=(" + quotedList(values) + "); " + p + "file_list=(" +
                                           quotedList(flagWords(path, true, true)) + ")");
     }
+    for (const auto& [flag, choices] : flagChoices(path)) {
+      choiceFlags += branch(path.path + " " + flag, p + "list=(" + wordList(choices) + ")");
+    }
     if (path.fileArgs) fileArgs += branch(path.path, "return 0");
   }
   return fillTemplate(kScript, {{"!HEADER!\n", header("zsh", name)},
                                 {"!SUBCOMMANDS!\n", subcommands},
+                                {"!FIRST_ARG_WORDS!\n", firstArgWords},
                                 {"!ARG_WORDS!\n", argWords},
                                 {"!FLAGS!\n", flags},
                                 {"!VALUE_FLAGS!\n", valueFlags},
+                                {"!FLAG_CHOICES!\n", choiceFlags},
                                 {"!FILE_ARGS!\n", fileArgs},
                                 {"!PROGRAM!", name},
                                 {"!PREFIX!", p},

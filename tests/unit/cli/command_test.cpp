@@ -334,11 +334,11 @@ TEST_F(CliCommand, OnlyTheNearestPersistentPreRunRuns) {
       {{"login", "tok"}, "login-pre,login"},
       {{"list"}, "auth-pre,list"},
       {{"logout"}, "root-pre,logout"},
-      // The built-in commands are ordinary commands under the root.
-      {{"help"}, "root-pre"},
-      {{"help", "read"}, "root-pre"},
-      {{"completion", "bash"}, "root-pre"},
-      {{"completion", "fish", "--no-descriptions"}, "root-pre"},
+      // The built-in commands need nothing that the tree's own pre-runs prepare.
+      {{"help"}, ""},
+      {{"help", "read"}, ""},
+      {{"completion", "bash"}, ""},
+      {{"completion", "fish", "--no-descriptions"}, ""},
       // Help, version and groups without a subcommand run no step at all.
       {{"--help"}, ""},
       {{"read", "file", "a", "--help"}, ""},

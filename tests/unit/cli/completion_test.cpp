@@ -2,6 +2,8 @@
 // completions the way it would ask when the user presses Tab.
 #include "cli/completion.h"
 
+#include "cli/completion/table.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <regex>
@@ -9,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cmd/root.h"
+#include "cmd/shell.h"
 #include "run_vx.h"
 
 namespace vx::cli {
@@ -16,12 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A tree with a group, leaves with value and boolean flags, a leaf taking files, a hidden
-// command and the built-in commands. No step runs: completion never calls the program.
+// A tree with a group, leaves with value and boolean flags, a leaf taking files, one taking a
+// fixed set of words, a hidden command and the built-in commands. No step runs: completion never
+// calls the program.
 struct CompletionTree {
-  Command root, read, readFile, readRaw, upload, secret;
+  Command root, read, readFile, readRaw, upload, forget, secret;
   bool json = false;
-  std::string taskID, workdir;
+  std::string taskID, workdir, kind, where;
   int64_t offset = 0;
 
   explicit CompletionTree(const std::string& name) {
@@ -38,14 +43,25 @@ struct CompletionTree {
     readFile.args = exactArgs(1);
     readFile.run = none;
     readFile.flags().addInt("offset", &offset, 1, "Line offset", 'o');
-    readFile.flags().addString("workdir", &workdir, "", "Working folder: it's \"here\"");
+    readFile.flags().addString("workdir", &workdir, "", "Working folder: it's \"here\"").completion =
+        Completion::Files;
+    readFile.flags()
+        .addString("kind", &kind, "", "Kind", 'k')
+        .completeWith({"content", "files", "files_only"});
+    readFile.flags().addString("where", &where, "", "A folder elsewhere");
     readRaw.use = "raw <path>";
     readRaw.shortHelp = "Read whole";
     readRaw.run = none;
     upload.use = "upload <path...>";
     upload.shortHelp = "Upload files";
     upload.args = minimumArgs(1);
+    upload.argCompletion = Completion::Files;
     upload.run = none;
+    forget.use = "forget [name]...";
+    forget.shortHelp = "Forget names";
+    forget.argCompletion = Completion::Choices;
+    forget.argChoices = {"cc", "claude-code", "hermes"};
+    forget.run = none;
     secret.use = "secret";
     secret.shortHelp = "Secret";
     secret.hidden = true;
@@ -54,6 +70,7 @@ struct CompletionTree {
     read.addCommand(readFile);
     read.addCommand(readRaw);
     root.addCommand(upload);
+    root.addCommand(forget);
     root.addCommand(secret);
     addDefaultCommands(root);
   }
@@ -64,28 +81,60 @@ struct Query {
   std::string want;  // the candidates, sorted, joined by spaces
 };
 
+// vx's own tree, as `vx completion <shell>` prints it.
+struct VxTree {
+  cmd::Shell shell;
+  Command root;
+  VxTree() { cmd::buildCommandTree(root, shell, "vx"); }
+};
+
 // Asked of every shell. The working folder holds one file, notes.md.
 const Query kQueries[] = {
-    {"vxt ", "completion help read upload"},
+    {"vxt ", "completion forget help read upload"},
     {"vxt re", "read"},
     {"vxt read ", "file raw"},
     {"vxt --json read f", "file"},
     {"vxt --task-id t1 read ", "file raw"},
     {"vxt read file --o", "--offset"},
-    {"vxt read file -", "--help --json --offset --task-id --workdir -h -o"},
+    {"vxt read file -", "--help --json --kind --offset --task-id --where --workdir -h -k -o"},
     {"vxt -", "--help --json --task-id --version -h -v"},
     {"vxt read file --offset ", ""},
     {"vxt read file --workdir no", "notes.md"},
-    {"vxt read file no", "notes.md"},
-    {"vxt read file -o 5 ", "notes.md"},
+    {"vxt read file --kind ", "content files files_only"},
+    {"vxt read file -k files", "files files_only"},
+    {"vxt read file --where ", ""},
+    // Arguments that are not declared local files offer none.
+    {"vxt read file no", ""},
+    {"vxt read file -o 5 ", ""},
+    {"vxt forget ", "cc claude-code hermes"},
+    {"vxt forget cc h", "hermes"},
     {"vxt read file -- -", ""},
     {"vxt secret ", ""},
-    {"vxt help ", "completion help read upload"},
+    {"vxt help ", "completion forget help read upload"},
     {"vxt completion ", "bash fish powershell zsh"},
     {"vxt completion bash ", ""},
     {"vxt upload x ", "notes.md"},
     // The function names are made from the root's name.
     {"vx-hermes re", "read"},
+    // vx's flags with a fixed set of values, purge's agent aliases, remote paths and free text.
+    {"vx exec cmd --intent ", "delete read write"},
+    {"vx exec code x --lang ", "bash js python"},
+    {"vx search --type ", "content files"},
+    {"vx search q --output f", "files_only"},
+    {"vx list --role ", "admin member other owner personal worker"},
+    {"vx purge ", "cc claude claude-code claudecode codex hermes openclaw vx vx-codex vx-hermes vx-openclaw"},
+    {"vx purge cc vx-h", "vx-hermes"},
+    {"vx read file no", ""},
+    {"vx read raw ", ""},
+    {"vx write file no", ""},
+    {"vx write patch ", ""},
+    {"vx delete no", ""},
+    {"vx search ", ""},
+    {"vx search x --root ", ""},
+    {"vx exec cmd ls --workdir ", ""},
+    {"vx upload --dest-dir ", ""},
+    {"vx upload no", "notes.md"},
+    {"vx upload notes.md ", "notes.md"},
 };
 
 std::string sortedWords(const std::string& text) {
@@ -117,6 +166,7 @@ class CompletionTest : public testing::Test {
  protected:
   CompletionTree vxt{"vxt"};
   CompletionTree hermes{"vx-hermes"};
+  VxTree vx;
   test::TempDir dir;
   fs::path work = dir.path() / "work";
 
@@ -136,10 +186,12 @@ class CompletionTest : public testing::Test {
     return test::runProgram(dir.path(), args, options);
   }
 
-  fs::path writeScripts(Shell shell, const std::string& suffix) {
-    dir.write("vxt" + suffix, completionScript(vxt.root, shell, true));
-    dir.write("vx-hermes" + suffix, completionScript(hermes.root, shell, true));
-    return dir.path();
+  // Writes each tree's script as `folder`/<name><suffix> and returns the folder.
+  fs::path writeScripts(Shell shell, const std::string& suffix, const std::string& folder = "scripts") {
+    for (const Command* root : {&vxt.root, &hermes.root, &vx.root}) {
+      dir.write(folder + "/" + root->name() + suffix, completionScript(*root, shell, true));
+    }
+    return dir.path() / folder;
   }
 
   void expectAnswers(const std::vector<std::string>& answers, const test::RunResult& r) {
@@ -153,10 +205,19 @@ class CompletionTest : public testing::Test {
 
 TEST_F(CompletionTest, Bash) {
   if (!haveShell("bash")) GTEST_SKIP() << "bash is not installed";
-  const fs::path scripts = writeScripts(Shell::Bash, ".bash");
-  std::string driver = "source " + shQuote((scripts / "vxt.bash").string()) + "\n" + "source " +
-                       shQuote((scripts / "vx-hermes.bash").string()) + "\n" +
-                       R"(query() {
+  // bash-completion loads a user's scripts from its user folder when a command is first completed.
+  const fs::path scripts = writeScripts(Shell::Bash, ".bash", "bash-completion/completions");
+  std::string driver = "export BASH_COMPLETION_USER_DIR=" + shQuote(scripts.parent_path().string()) + "\n" +
+                       "SCRIPTS=" + shQuote(scripts.string()) + "\n" +
+                       R"(if [[ -r /usr/share/bash-completion/bash_completion ]]; then
+    source /usr/share/bash-completion/bash_completion
+    for name in vxt vx-hermes vx; do
+        __load_completion "$name" || echo "bash-completion did not load $name" >&2
+    done
+else
+    for name in vxt vx-hermes vx; do source "$SCRIPTS/$name.bash"; done
+fi
+query() {
     local fn=$1
     shift
     COMP_WORDS=("$@")
@@ -174,25 +235,31 @@ TEST_F(CompletionTest, Bash) {
     std::istringstream in(line);
     for (std::string w; in >> w;) words.push_back(w);
     if (line.ends_with(' ')) words.emplace_back();
-    driver += words[0] == "vxt" ? "query _vxt" : "query _vx_hermes";
+    driver += "query _" + completion::identifier(words[0]);
     for (const std::string& w : words) driver += " " + shQuote(w);
     driver += "\n";
   };
+  // bash splits "--workdir=no" at "=" into three words; right after "=" the word is the "=".
+  const Query afterEquals[] = {
+      {"vxt read file --workdir = no", "notes.md"},
+      {"vxt read file --offset = 5 -k ", "content files files_only"},
+      {"vxt read file --workdir =", "notes.md"},
+      {"vx search --type = f", "files"},
+      {"vx search --output =", "content count files_only"},
+  };
   for (const Query& q : kQueries) ask(q.line);
-  // bash splits "--workdir=no" at "=" into three words.
-  ask("vxt read file --workdir = no");
-  ask("vxt read file --offset = 5 ");
-  ask("vxt read file --workdir =");
+  for (const Query& q : afterEquals) ask(q.line);
   dir.write("driver.bash", driver);
 
   test::RunResult r = runShell("bash", {"--norc", "--noprofile", (dir.path() / "driver.bash").string()});
   ASSERT_EQ(r.status, 0) << r;
   EXPECT_EQ(r.err, "");
   std::vector<std::string> answers = splitOn(r.out, "--done--\n");
-  ASSERT_EQ(answers.size(), std::size(kQueries) + 3) << r;
-  EXPECT_EQ(sortedWords(answers[std::size(kQueries)]), "notes.md");
-  EXPECT_EQ(sortedWords(answers[std::size(kQueries) + 1]), "notes.md");
-  EXPECT_EQ(sortedWords(answers[std::size(kQueries) + 2]), "");
+  ASSERT_EQ(answers.size(), std::size(kQueries) + std::size(afterEquals)) << r;
+  for (size_t i = 0; i < std::size(afterEquals); ++i) {
+    SCOPED_TRACE(afterEquals[i].line);
+    EXPECT_EQ(sortedWords(answers[std::size(kQueries) + i]), afterEquals[i].want);
+  }
   answers.resize(std::size(kQueries));
   expectAnswers(answers, r);
 }
@@ -208,8 +275,10 @@ TEST_F(CompletionTest, Fish) {
     }
     return out + "'";
   };
-  std::string driver = "source " + fishQuote((scripts / "vxt.fish").string()) + "\nsource " +
-                       fishQuote((scripts / "vx-hermes.fish").string()) + "\n";
+  std::string driver;
+  for (const char* name : {"vxt.fish", "vx-hermes.fish", "vx.fish"}) {
+    driver += "source " + fishQuote((scripts / name).string()) + "\n";
+  }
   for (const Query& q : kQueries) driver += "complete -C " + fishQuote(q.line) + "\necho '--done--'\n";
   dir.write("driver.fish", driver);
 
@@ -236,7 +305,7 @@ TEST_F(CompletionTest, Fish) {
 TEST_F(CompletionTest, Zsh) {
   if (!haveShell("zsh")) GTEST_SKIP() << "zsh is not installed";
   const fs::path scripts = writeScripts(Shell::Zsh, ".zsh");
-  for (const char* name : {"vxt.zsh", "vx-hermes.zsh"}) {
+  for (const char* name : {"vxt.zsh", "vx-hermes.zsh", "vx.zsh"}) {
     test::RunResult check = runShell("zsh", {"-n", (scripts / name).string()});
     ASSERT_EQ(check.status, 0) << check;
   }
@@ -253,6 +322,7 @@ fpath=($FNDIR)
 autoload -Uz compinit && compinit -u -D
 source $SCRIPTS/vxt.zsh
 source $SCRIPTS/vx-hermes.zsh
+source $SCRIPTS/vx.zsh
 # Records what completion would offer instead of offering it.
 compadd() {
   if [[ ${@[1,(i)(-|--)]} == *-(O|A|D)\ * ]]; then
@@ -315,7 +385,16 @@ TEST_F(CompletionTest, PowerShellTable) {
             std::string::npos)
       << script;
   EXPECT_NE(script.find("@{ n = '--workdir'; d = 'Working folder: it''s \"here\"' }"), std::string::npos);
-  EXPECT_NE(script.find("'vxt read file' = @('--offset', '-o', '--workdir', '--task-id')"),
+  EXPECT_NE(script.find(
+                "'vxt read file' = @('--kind', '-k', '--offset', '-o', '--where', '--workdir', '--task-id')"),
+            std::string::npos);
+  // Only file-valued flags and file arguments are left to PowerShell's own path completion.
+  EXPECT_NE(script.find("    $fileFlags = @{\n        'vxt read file' = @('--workdir')\n    }\n"),
+            std::string::npos);
+  EXPECT_NE(script.find("    $fileArgs = @(\n        'vxt upload'\n    )\n"), std::string::npos);
+  EXPECT_NE(script.find("        'vxt read file -k' = @(\n            @{ n = 'content'; d = 'content' },\n"),
+            std::string::npos);
+  EXPECT_NE(script.find("        'vxt forget' = @(\n            @{ n = 'cc'; d = 'cc' },\n"),
             std::string::npos);
   EXPECT_EQ(std::count(script.begin(), script.end(), '{'), std::count(script.begin(), script.end(), '}'));
   const std::string plain = completionScript(vxt.root, Shell::PowerShell, false);
