@@ -1,6 +1,7 @@
 // Answer bodies: any bytes decode to a value or to an error, never to a fault; a decoded value
-// written back as JSON decodes to the same value. Read as it arrives, in pieces, with its content
-// streamed or held apart, a body says the same as the body decoded whole.
+// written back as JSON decodes to the same value. Read as it arrives, in pieces, as `read raw`
+// reads it, a body ends as the body decoded whole: both fail, or both give the same value, so the
+// same `success` and the same content, whether the content was streamed out or held.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,19 +22,22 @@ void checkStreamed(const std::string& body, const vx::Result<nlohmann::json>& wh
   for (size_t at = 0; at < body.size(); at += step) {
     if (!stream.feed(std::string_view(body).substr(at, step))) break;
   }
-  // A malformed text is malformed in the whole body too.
+  // A malformed text, or a text met twice, is malformed in the whole body too.
   if (stream.error()) {
     if (whole) std::abort();
     return;
   }
-  // The rest differs from the body only by the member's text, which was well-formed; with the
-  // text put back it is the body's value (a repeated member's last value is in the rest itself).
   auto rest = vx::client::decodeInPlace(stream.rest());
   if (rest.has_value() != whole.has_value()) std::abort();
   if (!rest) return;
+  // The rest differs from the body only by the member's text: with the text put back, whether
+  // held or written out, it is the body's value.
   if (auto held = stream.takeHeld()) (*rest)["content"] = std::move(*held);
-  if (*rest == *whole) return;
-  if (content.written) (*rest)["content"] = out.text();
+  if (content.written) {
+    // Streamed out only when the answer says it succeeded.
+    if (whole->value("success", nlohmann::json()) != true) std::abort();
+    (*rest)["content"] = out.text();
+  }
   if (*rest != *whole) std::abort();
 }
 

@@ -127,9 +127,8 @@ std::optional<uint32_t> hex4(std::string_view s) {
   return value;
 }
 
-// The UTF-8 bytes of `cp` at `out`. Not text::encodeRune: a lone low surrogate must come out as
-// it stands, as the decoder writes it, and a service that escapes all non-ASCII text sends one
-// escape per character, which should not cost an allocation each.
+// The UTF-8 bytes of `cp` at `out`. Not text::encodeRune: a service that escapes all non-ASCII
+// text sends one escape per character, which should not cost an allocation each.
 void appendUtf8(char*& out, uint32_t cp) {
   if (cp < 0x80) {
     *out++ = static_cast<char>(cp);
@@ -161,9 +160,9 @@ Escape decodeEscape(std::string_view s, char*& out) {
   if (s.size() < 6) return {};
   const auto high = hex4(s.substr(2));
   if (!high) return {0, "Incorrect hex digit after \\u escape in string."};
-  // A lone low surrogate is encoded as it stands, as the decoder does.
+  // A lone low surrogate is no character: U+FFFD, as the decoder writes it.
   if (*high < 0xd800 || *high > 0xdbff) {
-    appendUtf8(out, *high);
+    appendUtf8(out, *high >= 0xdc00 && *high <= 0xdfff ? 0xfffd : *high);
     return {6};
   }
   if (s.size() < 12 && (s.size() < 7 || s[6] == '\\') && (s.size() < 8 || s[7] == 'u')) return {};
@@ -277,14 +276,12 @@ bool AnswerStream::keyIsStreamed() const {
 }
 
 // The streamed member's value starts at `i`: it goes out as it arrives if the members before it
-// allow, else into a buffer of its own. A repeated member is left to the decoder, whose value
-// is the last one.
+// allow, else into a buffer of its own. Met again, it makes the answer malformed, as the decoder
+// finds it: the first value may be out already.
 size_t AnswerStream::startText(size_t i) {
   if (decided_) {
-    repeated_ = true;
-    raw_ += '"';
-    mode_ = Mode::Plain;
-    return i + 1;
+    error_ = repeatedMember(streamed_.key);
+    return std::string_view::npos;
   }
   decided_ = true;
   std::string members = raw_.substr(0, membersEnd_) + "}";
@@ -341,7 +338,7 @@ void AnswerStream::flushText() {
 }
 
 std::optional<std::string> AnswerStream::takeHeld() {
-  if (!decided_ || streaming_ || repeated_ || mode_ == Mode::Text) return std::nullopt;
+  if (!decided_ || streaming_ || mode_ == Mode::Text) return std::nullopt;
   return std::move(text_);
 }
 

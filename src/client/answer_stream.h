@@ -37,14 +37,16 @@ class AnswerStream {
 
   // Makes room once for a body of the announced length.
   void reserve(size_t announced);
-  // Takes the next piece. False stops the transfer: the streamed text is malformed (error()).
+  // Takes the next piece. False stops the transfer: the streamed text is malformed, or the member
+  // came twice (error()).
   bool feed(std::string_view piece);
-  // Why feed() stopped the transfer, as the decoder words it ("... at offset N").
+  // Why feed() stopped the transfer, as the decoder words it ("... at offset N", or
+  // repeatedMember()).
   const std::optional<Error>& error() const { return error_; }
   // The body without the streamed member's text, for decoding; used up by it.
   std::string& rest() { return raw_; }
   // The member's text when it was held rather than written: it belongs in the decoded rest.
-  // Nothing when it went out, never came, or came more than once (the decoder's last value wins).
+  // Nothing when it went out or never came.
   std::optional<std::string> takeHeld();
 
   // One escape decoded.
@@ -79,7 +81,6 @@ class AnswerStream {
   size_t announced_ = 0;    // the body's announced length, or 0
   bool decided_ = false;    // the member was met
   bool streaming_ = false;  // and goes out as it arrives
-  bool repeated_ = false;   // and was met again
   std::optional<Error> error_;
   Mode mode_ = Mode::Scanning;
   size_t fed_ = 0;          // bytes taken before the current piece

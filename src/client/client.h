@@ -63,8 +63,9 @@ class Client {
   Result<Answer> Get(const std::string& path);
   // Sends `fields` and the files as one multipart form, the file at each index of `filePaths`
   // named by the same index of `fileNames`; the body is read from the files while it is sent. Fails
-  // as Get does, with "open file <path>: <cause>" before anything is sent, or, when a file cannot be
-  // read or has changed size mid-way, with "open file <path>: <cause>" or "copy file <path>: <cause>".
+  // as Get does; before anything is sent, with "open file <path>: <cause>", or "copy file <path>:
+  // <cause>" for a file that is not a regular file; mid-way, when a file cannot be read or has
+  // changed size, with "open file <path>: <cause>" or "copy file <path>: <cause>".
   // `onProgress`, when given, is called while the body is sent and the answer awaited (bytes sent,
   // bytes in all); answering false stops the upload, which then fails with "upload stopped".
   Result<Answer> Upload(const std::string& path, const std::map<std::string, std::string>& fields,

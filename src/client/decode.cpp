@@ -25,6 +25,8 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include "text/format.h"
+
 namespace vx::client {
 
 namespace {
@@ -54,6 +56,16 @@ struct ThrowingAllocator {
   static void* orThrow(void* p) {
     if (!p) throw std::bad_alloc();
     return p;
+  }
+};
+
+// UTF-8 whose escapes never stand for a surrogate alone. RapidJSON refuses a lone high surrogate
+// but would write a lone low one as the three bytes of its code point, which are not UTF-8; it
+// becomes U+FFFD, as in the answer stream.
+struct AnswerUtf8 : rapidjson::UTF8<> {
+  template <typename OutputStream>
+  static void Encode(OutputStream& os, unsigned codepoint) {
+    rapidjson::UTF8<>::Encode(os, codepoint >= 0xd800 && codepoint <= 0xdfff ? 0xfffd : codepoint);
   }
 };
 
@@ -118,10 +130,11 @@ Result<nlohmann::json> Converter::convert(const Value& v, int depth) {
     case rapidjson::kObjectType: {
       nlohmann::json out = nlohmann::json::object();
       for (const auto& member : v.GetObject()) {
+        std::string name(member.name.GetString(), member.name.GetStringLength());
+        if (out.contains(name)) return std::unexpected(repeatedMember(name));
         auto converted = convert(member.value, depth + 1);
         if (!converted) return converted;
-        // A repeated key keeps its last value.
-        out[std::string(member.name.GetString(), member.name.GetStringLength())] = std::move(*converted);
+        out.emplace(std::move(name), std::move(*converted));
       }
       return out;
     }
@@ -131,9 +144,13 @@ Result<nlohmann::json> Converter::convert(const Value& v, int depth) {
 
 }  // namespace
 
+Error repeatedMember(std::string_view name) { return Error{"repeated member " + text::quote(name)}; }
+
 Result<nlohmann::json> decodeInPlace(std::string& raw) {
   Document doc;
-  doc.ParseInsitu<rapidjson::kParseIterativeFlag>(raw.data());
+  // The body's own stream type, so that the 16-byte scan applies; the escapes go through AnswerUtf8.
+  rapidjson::InsituStringStream body(raw.data());
+  doc.ParseStream<rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag, AnswerUtf8>(body);
   if (doc.HasParseError()) {
     return fail(fmt::format("{} at offset {}", rapidjson::GetParseError_En(doc.GetParseError()),
                             doc.GetErrorOffset()));

@@ -5,8 +5,10 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,17 +51,50 @@ std::string fileHeader(const std::string& boundary, const std::string& fileName)
       boundary, escapeQuotes(fileName));
 }
 
-// The size of the regular file at `path`, checked to open for reading; 0 for other kinds, which are
-// read to their end like today's files were.
-Result<int64_t> plannedSize(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// A file opened and checked for sending: its descriptor and its size.
+struct CheckedFile {
+  int fd;
+  int64_t size;
+};
+
+// Opens `path` and checks that it can be sent as it stands: a regular file, whose size fixes its
+// part of the body. Non-blocking, so that a FIFO is refused instead of waiting for a writer. A
+// folder fails as reading it would, with the platform's words.
+Result<CheckedFile> openChecked(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return std::unexpected(osError("open file", path, errno));
   struct stat st {};
-  const int rc = ::fstat(fd, &st);
-  const int err = errno;
-  ::close(fd);
-  if (rc != 0) return std::unexpected(osError("open file", path, err));
-  return S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+  std::optional<Error> refused;
+  if (::fstat(fd, &st) != 0)
+    refused = osError("open file", path, errno);
+  else if (S_ISDIR(st.st_mode))
+    refused = osError("copy file", path, EISDIR);
+  else if (!S_ISREG(st.st_mode))
+    refused = wrapError("copy file " + path, Error{"not a regular file"});
+  if (refused) {
+    ::close(fd);
+    return std::unexpected(*refused);
+  }
+  return CheckedFile{fd, static_cast<int64_t>(st.st_size)};
+}
+
+// Descriptors left free for the transfer itself: its sockets, the resolver, libraries.
+constexpr int kReservedDescriptors = 64;
+
+// The number below which a checked file's descriptor may stay open. The soft limit is raised
+// towards the hard one first, so a plan of many thousands of files normally keeps them all;
+// whatever does not fit is opened again when it is sent.
+int keptDescriptorLimit(size_t files) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  const rlim_t wanted = static_cast<rlim_t>(files) + 4 * kReservedDescriptors;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  const rlim_t usable = std::min<rlim_t>(limit.rlim_cur, std::numeric_limits<int>::max());
+  return static_cast<int>(usable) - kReservedDescriptors;
 }
 
 }  // namespace
@@ -79,20 +114,31 @@ Result<std::unique_ptr<MultipartStream>> MultipartStream::plan(
   const std::string& b = stream->boundary_;
   std::string text;
   for (const auto& [name, value] : fields) text += fieldHeader(b, name) + value + "\r\n";
-  stream->paths_ = filePaths;
+  const int keptBelow = filePaths.empty() ? 0 : keptDescriptorLimit(filePaths.size());
   for (size_t i = 0; i < filePaths.size(); ++i) {
-    auto size = plannedSize(filePaths[i]);
-    if (!size) return std::unexpected(size.error());
+    auto checked = openChecked(filePaths[i]);
+    if (!checked) return std::unexpected(checked.error());
+    // The lowest free descriptor comes back, so its number says how close the limit is.
+    if (checked->fd >= keptBelow) {
+      ::close(checked->fd);
+      checked->fd = -1;
+    }
+    stream->files_.push_back({filePaths[i], checked->fd});
     stream->addText(std::move(text) + fileHeader(b, fileNames[i]));
-    stream->segments_.push_back({stream->size_, *size, {}, i});
-    stream->size_ += *size;
+    stream->segments_.push_back({stream->size_, checked->size, {}, i});
+    stream->size_ += checked->size;
     text = "\r\n";
   }
   stream->addText(std::move(text) + "--" + b + "--\r\n");
   return stream;
 }
 
-MultipartStream::~MultipartStream() { closeFile(); }
+MultipartStream::~MultipartStream() {
+  closeReopened();
+  for (const OpenFile& file : files_) {
+    if (file.fd >= 0) ::close(file.fd);
+  }
+}
 
 void MultipartStream::addText(std::string text) {
   const auto size = static_cast<int64_t>(text.size());
@@ -100,9 +146,9 @@ void MultipartStream::addText(std::string text) {
   size_ += size;
 }
 
-void MultipartStream::closeFile() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+void MultipartStream::closeReopened() {
+  if (reopened_ >= 0) ::close(reopened_);
+  reopened_ = -1;
 }
 
 bool MultipartStream::seek(int64_t offset) {
@@ -111,7 +157,7 @@ bool MultipartStream::seek(int64_t offset) {
   auto it = std::upper_bound(segments_.begin(), segments_.end(), offset,
                              [](int64_t off, const Segment& s) { return off < s.start; });
   const size_t index = static_cast<size_t>(it - segments_.begin()) - 1;
-  if (index != current_) closeFile();
+  if (index != current_) closeReopened();
   current_ = index;
   offset_ = offset;
   failure_.reset();
@@ -136,25 +182,33 @@ std::optional<size_t> MultipartStream::read(char* buffer, size_t capacity) {
     offset_ += static_cast<int64_t>(n);
     if (offset_ == segment.start + segment.size) {
       if (segment.file && !checkSize(segment)) return std::nullopt;
-      closeFile();
+      closeReopened();
       ++current_;
     }
   }
   return filled;
 }
 
+int MultipartStream::fileDescriptor(const Segment& segment) {
+  const OpenFile& file = files_[*segment.file];
+  if (file.fd >= 0) return file.fd;
+  if (reopened_ >= 0) return reopened_;
+  auto checked = openChecked(file.path);
+  if (!checked) {
+    failure_ = checked.error();
+    return -1;
+  }
+  reopened_ = checked->fd;
+  return reopened_;
+}
+
 std::optional<size_t> MultipartStream::readFile(const Segment& segment, int64_t offset, char* buffer,
                                                 size_t capacity) {
-  const std::string& path = paths_[*segment.file];
-  if (fd_ < 0) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-      failure_ = osError("open file", path, errno);
-      return std::nullopt;
-    }
-  }
+  const int fd = fileDescriptor(segment);
+  if (fd < 0) return std::nullopt;
+  const std::string& path = files_[*segment.file].path;
   for (;;) {
-    const ssize_t n = ::pread(fd_, buffer, capacity, offset);
+    const ssize_t n = ::pread(fd, buffer, capacity, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       failure_ = osError("copy file", path, errno);
@@ -169,15 +223,15 @@ std::optional<size_t> MultipartStream::readFile(const Segment& segment, int64_t 
 }
 
 bool MultipartStream::checkSize(const Segment& segment) {
-  const std::string& path = paths_[*segment.file];
+  const int fd = fileDescriptor(segment);
+  if (fd < 0) return false;
+  const std::string& path = files_[*segment.file].path;
   struct stat st {};
-  // An empty planned file may not have been opened at all.
-  const bool opened = fd_ >= 0 || (fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) >= 0;
-  if (!opened || ::fstat(fd_, &st) != 0) {
-    failure_ = osError(opened ? "copy file" : "open file", path, errno);
+  if (::fstat(fd, &st) != 0) {
+    failure_ = osError("copy file", path, errno);
     return false;
   }
-  if (S_ISREG(st.st_mode) && static_cast<int64_t>(st.st_size) != segment.size) {
+  if (static_cast<int64_t>(st.st_size) != segment.size) {
     failure_ = wrapError("copy file " + path, Error{"file changed size while being sent"});
     return false;
   }

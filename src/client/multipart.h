@@ -16,11 +16,16 @@
 namespace vx::client {
 
 // A whole form laid out from its plan: text fields first, then one part named "files" per file.
-// Its size is fixed by the plan; a file that no longer matches it stops the body.
+// Every file is checked before the body is laid out, so a file that cannot be sent stops the
+// upload before its first byte; a file that changes afterwards stops the body where it is met.
 class MultipartStream {
  public:
   // Lays out `fields` and the files, the file at each index of `filePaths` named by the same index
-  // of `fileNames`; every file is opened once to take its size. Errors: "open file <path>: <cause>".
+  // of `fileNames`. Every file is opened and must be a regular file; its size then is its size in
+  // the body. The files stay open until they are sent, as far as the limit on open descriptors
+  // allows; past it, a file is opened again when its turn comes. Errors: "open file <path>:
+  // <cause>", or "copy file <path>: <cause>" for a folder or another kind of file that cannot be
+  // sent as it stands.
   static Result<std::unique_ptr<MultipartStream>> plan(const std::map<std::string, std::string>& fields,
                                                        const std::vector<std::string>& filePaths,
                                                        const std::vector<std::string>& fileNames,
@@ -34,7 +39,7 @@ class MultipartStream {
   // The body's length in bytes, as planned.
   int64_t size() const { return size_; }
   // Fills up to `capacity` bytes of `buffer` from the current offset: the count, 0 at the end, or
-  // nullopt once a file cannot be opened or read or has changed size (see failure()).
+  // nullopt once a file cannot be opened again or read, or has changed size (see failure()).
   std::optional<size_t> read(char* buffer, size_t capacity);
   // Moves the current offset to `offset` and clears a failure; false past the end.
   bool seek(int64_t offset);
@@ -49,25 +54,34 @@ class MultipartStream {
     int64_t start;  // offset in the body
     int64_t size;
     std::string text;            // the bytes, when not a file
-    std::optional<size_t> file;  // index into `paths_`, when a file
+    std::optional<size_t> file;  // index into `files_`, when a file
+  };
+  // A planned file and the descriptor it was checked through, kept until the stream ends; -1 when
+  // the descriptor limit left no room to keep it.
+  struct OpenFile {
+    std::string path;
+    int fd = -1;
   };
 
   explicit MultipartStream(std::string boundary) : boundary_(std::move(boundary)) {}
   void addText(std::string text);
+  // The descriptor of the file of `segment`: the one kept from the check, or the file opened and
+  // checked again; -1 after noting a failure.
+  int fileDescriptor(const Segment& segment);
   // Copies from the file of `segment`, at `offset` into it; nullopt after noting a failure.
   std::optional<size_t> readFile(const Segment& segment, int64_t offset, char* buffer, size_t capacity);
-  // Fails unless the open file still has the planned size: a file that grew or shrank would make
-  // the body disagree with its announced length.
+  // Fails unless the file still has the planned size: a file that grew or shrank would make the
+  // body disagree with its announced length.
   bool checkSize(const Segment& segment);
-  void closeFile();
+  void closeReopened();
 
   std::string boundary_;
-  std::vector<std::string> paths_;
+  std::vector<OpenFile> files_;
   std::vector<Segment> segments_;
   int64_t size_ = 0;
   size_t current_ = 0;  // index of the segment holding `offset_`
   int64_t offset_ = 0;  // offset in the body
-  int fd_ = -1;         // the file of the current segment, once opened
+  int reopened_ = -1;   // the current segment's file, opened again because it was not kept
   std::optional<Error> failure_;
 };
 

@@ -118,6 +118,38 @@ TEST_F(ReadE2E, Renderings) {
   }
 }
 
+// `read raw` reads its answer as it arrives, `read file` whole: both end alike on the answers
+// where they could part. Only a text streamed out before its member came again stays printed.
+TEST_F(ReadE2E, RawAndFileEndAlike) {
+  struct Case {
+    const char* name;
+    std::string body;
+    int status;
+    std::string rawOut, fileOut;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"ContentRepeated", R"({"success":true,"content":"a","content":"b"})", 1, "a", "",
+       "decode response: repeated member \"content\"\n"},
+      {"SuccessRepeatedAfterContent", R"({"success":true,"content":"a","success":false})", 1, "a", "",
+       "decode response: repeated member \"success\"\n"},
+      {"LoneLowSurrogate", R"({"success":true,"content":"x\udc00y"})", 0, "x\xef\xbf\xbdy", "x\xef\xbf\xbdy",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.on("POST", "/api/v1/tools/read/file/raw", reply(200, c.body));
+    server.on("POST", "/api/v1/tools/read/file", reply(200, c.body));
+    for (const char* command : {"raw", "file"}) {
+      SCOPED_TRACE(command);
+      RunResult r = runVx({"read", command, "a.txt"});
+      EXPECT_EQ(r.status, c.status) << r;
+      EXPECT_EQ(r.out, std::string(command) == "raw" ? c.rawOut : c.fileOut) << r;
+      EXPECT_EQ(r.err, c.err) << r;
+    }
+  }
+}
+
 TEST_F(ReadE2E, JsonKeepsStatusZeroOnFailure) {
   const std::string body = R"({"success":false,"error":{"code":"X"}})";
   server.on("POST", "/api/v1/tools/read/file", reply(404, body));

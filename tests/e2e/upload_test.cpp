@@ -2,6 +2,8 @@
 #include <condition_variable>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -204,14 +206,57 @@ TEST_F(UploadE2E, AnswersOtherThanAResult) {
   }
 }
 
-TEST_F(UploadE2E, FileUnreadableWhenSentStopsBeforeSending) {
-  // A link inside a walk is planned as a file; sending reads through it.
-  fs::create_symlink(local.path() / "gone", proj / "dangling");
-  RunResult r = runVx({"upload", proj.string(), "--yes"});
-  EXPECT_EQ(r.status, 1) << r;
-  EXPECT_EQ(r.err,
-            "error [UPLOAD]: open file " + (proj / "dangling").string() + ": No such file or directory\n");
-  EXPECT_TRUE(server.requests().empty());
+// A planned file that cannot be sent ends the upload as it always did, but before the first byte
+// of the body, even when a large file that could be sent comes first in the plan. The raw server
+// counts every byte that reaches it. The unreadable file needs a user that permissions bind, so
+// that row runs as nobody when we are root.
+TEST_F(UploadE2E, AFileThatCannotBeSentStopsTheUploadBeforeItsFirstByte) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;  // makes `path` a file that cannot be sent
+    std::string cause;
+    bool unprivileged;
+  };
+  const Case cases[] = {
+      {"DanglingLink", [&](const fs::path& p) { fs::create_symlink(local.path() / "gone", p); },
+       "open file {}: No such file or directory", false},
+      {"LinkToAFolder", [&](const fs::path& p) { fs::create_directory_symlink(proj, p); },
+       "copy file {}: Is a directory", false},
+      {"Unreadable",
+       [](const fs::path& p) {
+         std::ofstream(p) << "secret";
+         fs::permissions(p, fs::perms::none);
+       },
+       "open file {}: Permission denied", true},
+  };
+  // The unprivileged run must reach the credentials and the tree.
+  for (const fs::path& p : {home.path(), local.path()}) fs::permissions(p, fs::perms(0755));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path tree = local.path() / c.name;
+    local.write(std::string(c.name) + "/a-large.bin", std::string(4 << 20, 'l'));
+    const fs::path bad = tree / "z-bad";
+    c.make(bad);
+    RawServer raw(R"({"total":2})");
+    const std::vector<std::string> args = {"upload", tree.string(), "--yes"};
+    RunResult r;
+    if (c.unprivileged && ::geteuid() == 0) {
+      RunOptions options = against(raw);
+      options.binary = "/usr/bin/setpriv";
+      std::vector<std::string> asNobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", VX_BINARY};
+      asNobody.insert(asNobody.end(), args.begin(), args.end());
+      r = runVxProcess(asNobody, options);
+    } else {
+      r = runVx(args, against(raw));
+    }
+    std::string cause = c.cause;
+    cause.replace(cause.find("{}"), 2, bad.string());
+    EXPECT_EQ(r.status, 1) << r;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "error [UPLOAD]: " + cause + "\n");
+    EXPECT_EQ(raw.bytesReceived(), 0u);
+    EXPECT_TRUE(raw.requests().empty());
+  }
 }
 
 TEST_F(UploadE2E, RedirectReplaysTheWholeBody) {

@@ -71,6 +71,16 @@ struct RawServer::Impl {
   std::thread thread;
   mutable std::mutex mutex;
   std::vector<RecordedRequest> requests;
+  size_t bytes = 0;
+
+  ssize_t receive(int fd, char* buffer, size_t size) {
+    const ssize_t n = ::read(fd, buffer, size);
+    if (n > 0) {
+      std::lock_guard lock(mutex);
+      bytes += static_cast<size_t>(n);
+    }
+    return n;
+  }
 
   void serve() {
     for (int fd; (fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ::close(fd)) {
@@ -78,7 +88,7 @@ struct RawServer::Impl {
       char buffer[65536];
       size_t headEnd;
       while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = receive(fd, buffer, sizeof buffer);
         if (n <= 0) break;
         data.append(buffer, static_cast<size_t>(n));
       }
@@ -87,7 +97,7 @@ struct RawServer::Impl {
       const size_t length = readHead(data.substr(0, headEnd + 2), rec);
       rec.body = data.substr(headEnd + 4);
       while (rec.body.size() < length) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = receive(fd, buffer, sizeof buffer);
         if (n <= 0) break;
         rec.body.append(buffer, static_cast<size_t>(n));
       }
@@ -129,6 +139,11 @@ std::string RawServer::url() const { return "http://127.0.0.1:" + std::to_string
 std::vector<RecordedRequest> RawServer::requests() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->requests;
+}
+
+size_t RawServer::bytesReceived() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->bytes;
 }
 
 std::vector<Part> parseMultipart(const RecordedRequest& request) {

@@ -21,6 +21,8 @@ class RawServer {
 
   std::string url() const;  // "http://127.0.0.1:PORT"
   std::vector<RecordedRequest> requests() const;
+  // Every byte read from every connection so far, whether or not it made a whole request.
+  size_t bytesReceived() const;
 
  private:
   struct Impl;

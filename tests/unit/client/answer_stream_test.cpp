@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "client/decode.h"
+#include "result/fields.h"
 
 namespace vx::client {
 namespace {
@@ -19,6 +20,7 @@ struct StreamOutcome {
   nlohmann::json rest;    // the kept rest, decoded (null when it does not decode), a held text put back
   bool held = false;
   std::string error;
+  std::string restError;  // why the rest does not decode
 };
 
 // Feeds `body` in pieces of `pieceSize` bytes (0: whole), streaming "content" when `success` is
@@ -39,6 +41,7 @@ StreamOutcome streamBody(const std::string& body, size_t pieceSize) {
   if (stream.error()) outcome.error = stream.error()->message;
   auto rest = decodeInPlace(stream.rest());
   if (rest) outcome.rest = *rest;
+  if (!rest) outcome.restError = rest.error().message;
   if (auto held = stream.takeHeld()) {
     outcome.held = true;
     outcome.rest["content"] = *held;
@@ -90,9 +93,8 @@ TEST(AnswerStream, HoldsWhenTheOrderDoesNotAllow) {
     bool held;
   };
   const Case cases[] = {
-      {R"({"content": "x\ny \u00e9", "success": true})", true},         // content before success
-      {R"({"success": false, "content": "x"})", true},                  // the caller declines
-      {R"({"content": "a", "success": true, "content": "b"})", false},  // the last value wins
+      {R"({"content": "x\ny \u00e9", "success": true})", true},  // content before success
+      {R"({"success": false, "content": "x"})", true},           // the caller declines
       {R"({"data": {"success": true, "content": "x"}})", false},
       {R"([{"success": true, "content": "x"}])", false},
       {R"(null)", false},
@@ -107,6 +109,45 @@ TEST(AnswerStream, HoldsWhenTheOrderDoesNotAllow) {
       EXPECT_EQ(got.out, "");
       EXPECT_EQ(got.held, c.held);
       EXPECT_EQ(got.rest, *decodeInPlace(whole));
+    }
+  }
+}
+
+// The cases where streaming could differ from the whole answer: a text met twice, a text after
+// which `success` comes again, a lone surrogate. The answer ends the same way read either way;
+// what went out before a repeated member was met is all that differs.
+TEST(AnswerStream, EndsAsTheWholeAnswerReadsIt) {
+  struct Case {
+    std::string body;
+    std::string out;      // written as it arrived
+    std::string content;  // the answer's content, when it decodes
+    std::string error;    // why it does not
+  };
+  const std::string replacement = "\xef\xbf\xbd";
+  const Case cases[] = {
+      {R"({"success": true, "content": "a", "content": "b"})", "a", "", R"(repeated member "content")"},
+      {R"({"content": "a", "success": true, "content": "b"})", "", "", R"(repeated member "content")"},
+      {R"({"success": true, "content": "a", "success": true})", "a", "", R"(repeated member "success")"},
+      {R"({"success": true, "success": false, "content": "a"})", "", "", R"(repeated member "success")"},
+      {R"({"success": true, "content": "x\udc00y"})", "x" + replacement + "y", "x" + replacement + "y", ""},
+      {R"({"content": "\udfff", "success": true})", "", replacement, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    std::string whole = c.body;
+    const auto decoded = decodeInPlace(whole);
+    EXPECT_EQ(decoded ? "" : decoded.error().message, c.error);
+    if (decoded) {
+      EXPECT_EQ(result::text(*decoded, "content"), c.content);
+    }
+    for (size_t piece : {size_t{0}, size_t{1}, size_t{4}}) {
+      SCOPED_TRACE(piece);
+      const StreamOutcome got = streamBody(c.body, piece);
+      EXPECT_EQ(got.out, c.out);
+      EXPECT_EQ(got.error.empty() ? got.restError : got.error, c.error);
+      if (c.error.empty()) {
+        EXPECT_EQ(got.written ? got.out : result::text(got.rest, "content"), c.content);
+      }
     }
   }
 }

@@ -28,8 +28,13 @@ TEST(DecodeInPlace, SmallOrOddDocuments) {
   };
   const Case cases[] = {{R"({"content":"short"})", {{"content", "short"}}},
                         {"\"" + std::string(1 << 20, 'y') + "\"", std::string(1 << 20, 'y')},
-                        {"null", nullptr}};
+                        {"null", nullptr},
+                        // A lone low surrogate is no character, in a value or a name.
+                        {R"({"a\udc00":"x\udfffy"})", {{"a\xef\xbf\xbd", "x\xef\xbf\xbdy"}}},
+                        {R"("\ud83d\ude00")", "\xf0\x9f\x98\x80"},
+                        {R"([{"a":1},{"a":2}])", {{{"a", 1}}, {{"a", 2}}}}};
   for (Case c : cases) {
+    SCOPED_TRACE(c.raw.substr(0, 40));
     auto decoded = decodeInPlace(c.raw);
     ASSERT_TRUE(decoded) << decoded.error().message;
     EXPECT_EQ(*decoded, c.want);
@@ -39,6 +44,26 @@ TEST(DecodeInPlace, SmallOrOddDocuments) {
   auto refused = decodeInPlace(deep);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "exceeded max depth");
+}
+
+TEST(DecodeInPlace, ARepeatedMemberIsMalformed) {
+  struct Case {
+    std::string raw;
+    std::string error;
+  };
+  const Case cases[] = {
+      {R"({"success":true,"content":"a","content":"b"})", R"(repeated member "content")"},
+      {R"({"success":true,"content":"a","success":false})", R"(repeated member "success")"},
+      {R"({"error":{"code":"A","code":"B"}})", R"(repeated member "code")"},
+      {R"({"cont\u0065nt":"a","content":"b"})", R"(repeated member "content")"},  // the same name escaped
+      {R"({"\udc00":1,"\udfff":2})", "repeated member \"\xef\xbf\xbd\""},         // both U+FFFD
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.raw);
+    auto decoded = decodeInPlace(c.raw);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().message, c.error);
+  }
 }
 
 }  // namespace

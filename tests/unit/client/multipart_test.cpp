@@ -6,6 +6,11 @@
 #include <functional>
 #include <iterator>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "run_vx.h"
@@ -80,23 +85,46 @@ TEST(MultipartStream, SendsTheBuilderBytesInAnyBlockSizeAndReplays) {
   EXPECT_FALSE((*stream)->seek((*stream)->size() + 1));
 }
 
-TEST(MultipartStream, NamesTheFileThatCannotBeOpenedOrChanged) {
-  auto missing = MultipartStream::plan({}, {"/nonexistent/x"}, {"x"}, "b");
-  ASSERT_FALSE(missing);
-  EXPECT_TRUE(missing.error().message.starts_with("open file /nonexistent/x: ")) << missing.error().message;
+// Nothing is laid out, so nothing is sent, unless every file can be sent as it stands.
+TEST(MultipartStream, RefusesAPlanWithAFileThatCannotBeSent) {
+  test::TempDir dir;
+  const auto ok = dir.write("ok", std::string(100000, 'o'));
+  const auto folder = dir.path() / "folder";
+  std::filesystem::create_directory(folder);
+  const auto link = dir.path() / "link";
+  std::filesystem::create_directory_symlink(folder, link);
+  const auto fifo = dir.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto missing = dir.path() / "missing";
 
+  struct Case {
+    std::filesystem::path path;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {missing, "open file {}: No such file or directory"},
+      {folder, "copy file {}: Is a directory"},
+      {link, "copy file {}: Is a directory"},
+      {fifo, "copy file {}: not a regular file"},  // refused without waiting for a writer
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto stream = MultipartStream::plan({}, {ok.string(), c.path.string()}, {"ok", "x"}, "b");
+    ASSERT_FALSE(stream);
+    std::string want = c.cause;
+    want.replace(want.find("{}"), 2, c.path.string());
+    EXPECT_EQ(stream.error().message, want);
+  }
+}
+
+TEST(MultipartStream, NamesTheFileThatChangedWhileSent) {
   struct Case {
     const char* name;
     std::function<void(const std::filesystem::path&)> change;
-    std::string want;
   };
   const Case cases[] = {
-      {"Grew", [](const auto& p) { std::ofstream(p, std::ios::app) << "more"; },
-       "copy file {}: file changed size while being sent"},
-      {"Shrank", [](const auto& p) { std::filesystem::resize_file(p, 10); },
-       "copy file {}: file changed size while being sent"},
-      {"Removed", [](const auto& p) { std::filesystem::remove(p); },
-       "open file {}: No such file or directory"},
+      {"Grew", [](const auto& p) { std::ofstream(p, std::ios::app) << "more"; }},
+      {"Shrank", [](const auto& p) { std::filesystem::resize_file(p, 10); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,10 +135,50 @@ TEST(MultipartStream, NamesTheFileThatCannotBeOpenedOrChanged) {
     c.change(path);
     EXPECT_EQ(drain(**stream, 4096), std::nullopt);
     ASSERT_TRUE((*stream)->failure());
-    std::string want = c.want;
-    want.replace(want.find("{}"), 2, path.string());
-    EXPECT_EQ((*stream)->failure()->message, want);
+    EXPECT_EQ((*stream)->failure()->message,
+              "copy file " + path.string() + ": file changed size while being sent");
   }
+}
+
+// The file that was checked is the one sent: replacing or removing the path afterwards changes
+// nothing.
+TEST(MultipartStream, SendsTheFileItChecked) {
+  test::TempDir dir;
+  const auto path = dir.write("f", "checked");
+  const std::vector<std::string> paths = {path.string()};
+  const std::string want = referenceBody("b", {}, paths, {"f"});
+  auto stream = MultipartStream::plan({}, paths, {"f"}, "b");
+  ASSERT_TRUE(stream);
+  std::filesystem::remove(path);
+  dir.write("f", "swapped");
+  EXPECT_EQ(drain(**stream, 4096), want);
+}
+
+// Under a low limit on open descriptors, the files that cannot stay open are opened again when
+// they are sent, and the body is the same. Run in a child, whose limit the test can lower for good.
+TEST(MultipartStream, OpensAgainWhatTheDescriptorLimitCannotKeep) {
+  test::TempDir dir;
+  std::vector<std::string> paths, names;
+  for (int i = 0; i < 300; ++i) {
+    paths.push_back(
+        dir.write("f" + std::to_string(i), std::string(static_cast<size_t>(i), 'a' + i % 26)).string());
+    names.push_back("f" + std::to_string(i));
+  }
+  const std::string want = referenceBody("b", {}, paths, names);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const rlimit low{128, 128};
+    if (::setrlimit(RLIMIT_NOFILE, &low) != 0) ::_exit(2);
+    auto stream = MultipartStream::plan({}, paths, names, "b");
+    if (!stream) ::_exit(3);
+    // Twice, as a replayed send reads it.
+    if (drain(**stream, 1000) != want || !(*stream)->seek(0) || drain(**stream, 65536) != want) ::_exit(4);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
