@@ -19,7 +19,7 @@
 #include "base/exit.h"
 #include "base/writer.h"
 #include "cmd/root.h"
-#include "cmd/shell.h"
+#include "cmd/session.h"
 #include "held_back_request.h"
 #include "raw_server.h"
 #include "shellwords/programs.h"
@@ -82,9 +82,9 @@ void prepareProcess() {
 // Whether `args` (without the program) run `write` or `delete`: the commands worth running here.
 // An upload would send whatever local files the input names, and other commands change the home.
 bool writesOrDeletes(const std::vector<std::string>& args) {
-  vx::cmd::Shell shell;
+  vx::cmd::Session session;
   vx::cli::Command root;
-  vx::cmd::buildCommandTree(root, shell, "vx");
+  vx::cmd::buildCommandTree(root, session, "vx");
   const std::string path = vx::cli::selectCommand(root, args).command->commandPath();
   return path == "vx write file" || path == "vx write patch" || path == "vx delete";
 }

@@ -10,7 +10,18 @@ struct ExitRequest {
   int status;
 };
 
+// The statuses vx gives of its own accord.
+enum class ExitStatus : int {
+  Ok = 0,       // success, help, version, every --json pass-through
+  Failed = 1,   // a tool result whose success is not true; an action held back or refused
+  Network = 2,  // a request that cannot be built or sent; the flag conflict of write patch
+  Usage = 3,    // missing task, space or credentials, and every error that reaches the parser
+};
+
 // Ends the process with `status` once the stack has unwound to main. Never returns.
-[[noreturn]] inline void exitProcess(int status) { throw ExitRequest{status}; }
+[[noreturn]] inline void exitProcess(ExitStatus status) { throw ExitRequest{static_cast<int>(status)}; }
+
+// The same with a status that comes from elsewhere: a remote run's exit code, a signal's status.
+[[noreturn]] inline void exitProcessWithCode(int code) { throw ExitRequest{code}; }
 
 }  // namespace vx

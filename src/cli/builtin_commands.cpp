@@ -11,13 +11,13 @@ namespace vx::cli {
 namespace {
 
 struct ShellInfo {
-  Shell shell;
+  CompletionShell shell;
   const char* name;
   const char* longHelp;  // !NAME! stands for the root's name
 };
 
 constexpr ShellInfo kShells[] = {
-    {Shell::Bash, "bash", R"(Generate the autocompletion script for the bash shell.
+    {CompletionShell::Bash, "bash", R"(Generate the autocompletion script for the bash shell.
 
 To load completions in your current shell session:
 
@@ -35,7 +35,7 @@ To load completions for every new session, execute once:
 
 You will need to start a new shell for this setup to take effect.
 )"},
-    {Shell::Zsh, "zsh", R"(Generate the autocompletion script for the zsh shell.
+    {CompletionShell::Zsh, "zsh", R"(Generate the autocompletion script for the zsh shell.
 
 If shell completion is not already enabled in your environment you will need
 to enable it.  You can execute the following once:
@@ -58,7 +58,7 @@ To load completions for every new session, execute once:
 
 You will need to start a new shell for this setup to take effect.
 )"},
-    {Shell::Fish, "fish", R"(Generate the autocompletion script for the fish shell.
+    {CompletionShell::Fish, "fish", R"(Generate the autocompletion script for the fish shell.
 
 To load completions in your current shell session:
 
@@ -70,7 +70,7 @@ To load completions for every new session, execute once:
 
 You will need to start a new shell for this setup to take effect.
 )"},
-    {Shell::PowerShell, "powershell", R"(Generate the autocompletion script for powershell.
+    {CompletionShell::PowerShell, "powershell", R"(Generate the autocompletion script for powershell.
 
 To load completions in your current shell session:
 

@@ -25,7 +25,9 @@ struct Invocation {
 };
 
 // A pre-run or run step. An error it returns is printed with the command's usage and handed
-// back by execute().
+// back by execute(). The route a step takes: return an Error for a usage error (a wrong argument
+// or flag, as the parser's own errors are); for any other failure, print the command's own message
+// and end the process with its status.
 using Step = std::function<Status(Invocation&)>;
 
 // Checks the positional arguments of a command before any step runs; the error says how the

@@ -143,7 +143,7 @@ Result<Answer> Client::answerOf(std::expected<net::Response, net::Failure> respo
       return std::unexpected(wrapError("read body", {failure.message}));
     if (failure.kind == net::FailureKind::Stopped) return fail("upload stopped");
     io_.err.write(fmt::format("error [NETWORK]: {}\n", failure.message));
-    exitProcess(2);
+    exitProcess(ExitStatus::Network);
   }
   return decodeResponse(*response, body ? *body : response->body);
 }

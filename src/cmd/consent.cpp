@@ -46,7 +46,7 @@ void confirmPersistHint(Streams& io, const std::string& action, const std::strin
   io.err.write(fmt::format("hint: This will {} {} on {} and make it visible on the web.\n", action,
                            text::quote(relPath), spaceRoot));
   io.err.write("Confirm with the user (explicit yes/no), then re-run with --yes.\n");
-  exitProcess(1);
+  exitProcess(ExitStatus::Failed);
 }
 
 Maybe maybe(bool fact) { return fact ? Maybe::Yes : Maybe::No; }

@@ -7,7 +7,7 @@
 
 #include "base/exit.h"
 #include "cmd/consent.h"
-#include "cmd/shell.h"
+#include "cmd/session.h"
 #include "cmd/tool_call.h"
 #include "render/transfer.h"
 
@@ -27,7 +27,7 @@ client::Answer postBatch(const ToolCall& call, const std::vector<std::string>& p
   auto answer = call.client.Post(apiPath("tools/delete/batch"), payload);
   if (!answer) {
     call.io.err.write(fmt::format("error [DELETE]: {}\n", answer.error().message));
-    exitProcess(1);
+    exitProcess(ExitStatus::Failed);
   }
   return std::move(*answer);
 }
@@ -42,7 +42,7 @@ Status runDelete(const DeleteOptions& opts, const ToolCall& call, const std::vec
     if (!answer.hasResult()) return {};
     render::DeletePreview(io.err, answer.result, spaceRoot);
     io.err.write("\nUse --yes to proceed with deletion.\n");
-    if (held) exitProcess(1);
+    if (held) exitProcess(ExitStatus::Failed);
     return {};
   }
   io.err.write(fmt::format("Deleting from {}...\n", spaceRoot));
@@ -53,16 +53,16 @@ Status runDelete(const DeleteOptions& opts, const ToolCall& call, const std::vec
 
 }  // namespace
 
-void addDeleteCommand(cli::Command& root, Shell& shell) {
+void addDeleteCommand(cli::Command& root, Session& session) {
   cli::Command& deleteCmd = root.addOwnedCommand(std::make_unique<cli::Command>());
   deleteCmd.use = "delete <remote-path...>";
   deleteCmd.shortHelp = "Delete files or folders from a space";
   deleteCmd.args = cli::minimumArgs(1);
   auto opts = std::make_shared<DeleteOptions>();
-  deleteCmd.run = [&shell, opts](cli::Invocation& inv) {
-    return runDelete(*opts, shell.toolCall(inv.io), inv.args, deleteHeldBack(parsedLine(inv)));
+  deleteCmd.run = [&session, opts](cli::Invocation& inv) {
+    return runDelete(*opts, session.toolCall(inv.io), inv.args, deleteHeldBack(parsedLine(inv)));
   };
-  shell.heldBack().add(deleteCmd, deleteHeldBack);
+  session.heldBack().add(deleteCmd, deleteHeldBack);
   deleteCmd.flags().addBool("dry-run", nullptr, false, "Preview delete plan without deleting");
   deleteCmd.flags().addBool("yes", &opts->yes, false, "Skip confirmation and proceed", 'y');
 }

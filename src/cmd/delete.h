@@ -5,9 +5,9 @@
 
 namespace vx::cmd {
 
-class Shell;
+class Session;
 
 // Adds the `delete` command under `root`.
-void addDeleteCommand(cli::Command& root, Shell& shell);
+void addDeleteCommand(cli::Command& root, Session& session);
 
 }  // namespace vx::cmd

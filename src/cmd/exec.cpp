@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "base/exit.h"
-#include "cmd/shell.h"
+#include "cmd/session.h"
 #include "cmd/tool_call.h"
 #include "result/fields.h"
 
@@ -31,7 +31,7 @@ struct ExecCodeOptions {
 void requireIntent(Streams& io, const RunLimits& limits) {
   if (limits.intent.empty()) {
     io.err.write("error [MISSING_INTENT]: --intent is required (read, write, delete)\n");
-    exitProcess(3);
+    exitProcess(ExitStatus::Usage);
   }
 }
 
@@ -52,7 +52,7 @@ Status relayRun(const ToolCall& call, const std::string& endpoint, const nlohman
   if (const std::string err = result::text(result, "stderr"); !err.empty()) call.io.err.write(err);
   reportHintsAndWarning(call.io.err, result);
   if (const int64_t code = result::truncToInt64(result::number(result, "exit_code")); code != 0) {
-    exitProcess(exitStatusFor(code));
+    exitProcessWithCode(exitStatusFor(code));
   }
   return {};
 }
@@ -69,7 +69,7 @@ Status runExecCmd(const ExecCmdOptions& opts, const ToolCall& call, const std::s
 Status runExecCode(const ExecCodeOptions& opts, const ToolCall& call, const std::string& code) {
   if (opts.lang.empty()) {
     call.io.err.write("error [MISSING_LANG]: --lang is required (python, js, bash)\n");
-    exitProcess(3);
+    exitProcess(ExitStatus::Usage);
   }
   requireIntent(call.io, opts.limits);
   const nlohmann::json payload = toolPayload(call.context, {{"code", code},
@@ -88,7 +88,7 @@ void addRunLimitFlags(cli::FlagSet& f, RunLimits& limits) {
 
 }  // namespace
 
-void addExecCommands(cli::Command& root, Shell& shell) {
+void addExecCommands(cli::Command& root, Session& session) {
   cli::Command& execCmd = root.addOwnedCommand(std::make_unique<cli::Command>());
   execCmd.use = "exec";
   execCmd.shortHelp = "Execute commands or code on the shared knowledge store server";
@@ -98,8 +98,8 @@ void addExecCommands(cli::Command& root, Shell& shell) {
   execCmdCmd.shortHelp = "Execute a shell command";
   execCmdCmd.args = cli::exactArgs(1);
   auto cmdOpts = std::make_shared<ExecCmdOptions>();
-  execCmdCmd.run = [&shell, cmdOpts](cli::Invocation& inv) {
-    return runExecCmd(*cmdOpts, shell.toolCall(inv.io), inv.args[0]);
+  execCmdCmd.run = [&session, cmdOpts](cli::Invocation& inv) {
+    return runExecCmd(*cmdOpts, session.toolCall(inv.io), inv.args[0]);
   };
   execCmdCmd.flags().addString("workdir", &cmdOpts->workdir, "", "Working directory for the command");
   addRunLimitFlags(execCmdCmd.flags(), cmdOpts->limits);
@@ -109,8 +109,8 @@ void addExecCommands(cli::Command& root, Shell& shell) {
   execCodeCmd.shortHelp = "Execute a code snippet (python, js, bash)";
   execCodeCmd.args = cli::exactArgs(1);
   auto codeOpts = std::make_shared<ExecCodeOptions>();
-  execCodeCmd.run = [&shell, codeOpts](cli::Invocation& inv) {
-    return runExecCode(*codeOpts, shell.toolCall(inv.io), inv.args[0]);
+  execCodeCmd.run = [&session, codeOpts](cli::Invocation& inv) {
+    return runExecCode(*codeOpts, session.toolCall(inv.io), inv.args[0]);
   };
   execCodeCmd.flags()
       .addString("lang", &codeOpts->lang, "", "Language: python, js, or bash (required)")

@@ -5,9 +5,9 @@
 
 namespace vx::cmd {
 
-class Shell;
+class Session;
 
 // Adds the `exec` group with its `cmd` and `code` commands under `root`.
-void addExecCommands(cli::Command& root, Shell& shell);
+void addExecCommands(cli::Command& root, Session& session);
 
 }  // namespace vx::cmd

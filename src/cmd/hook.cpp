@@ -18,7 +18,7 @@
 
 #include "base/env.h"
 #include "cmd/consent.h"
-#include "cmd/shell.h"
+#include "cmd/session.h"
 #include "cmd/stdin.h"
 #include "config/channel.h"
 #include "shellwords/programs.h"
@@ -246,14 +246,14 @@ Status runHook(cli::Command& root, const HeldBackCommands& heldBack, cli::Invoca
 
 }  // namespace
 
-void addHookCommand(cli::Command& root, const Shell& shell) {
+void addHookCommand(cli::Command& root, const Session& session) {
   cli::Command& hookCmd = root.addOwnedCommand(std::make_unique<cli::Command>());
   hookCmd.use = "hook-pre-tool-use";
   hookCmd.shortHelp = "Ask the user before a shell command confirms a held-back vx action (agent hook)";
   hookCmd.args = cli::noArgs();
   hookCmd.hidden = true;
   hookCmd.persistentPreRun = noPreRun;
-  hookCmd.run = [&root, &shell](cli::Invocation& inv) { return runHook(root, shell.heldBack(), inv); };
+  hookCmd.run = [&root, &session](cli::Invocation& inv) { return runHook(root, session.heldBack(), inv); };
 }
 
 }  // namespace vx::cmd

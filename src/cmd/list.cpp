@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "cmd/shell.h"
+#include "cmd/session.h"
 #include "cmd/tool_call.h"
 #include "net/url.h"
 #include "render/table.h"
@@ -23,7 +23,7 @@ Status runList(const ListOptions& opts, client::Client& client, Streams& io) {
   if (const std::string role = text::trim(opts.role); !role.empty())
     path += "?relation=" + net::queryEscape(role);
   auto answer = client.Get(path);
-  // Unlike the other tool commands, a failed read or decode goes back to the shell.
+  // Unlike the other tool commands, a failed read or decode goes back to the parser as an error.
   if (!answer) return std::unexpected(answer.error());
   if (!answer->hasResult()) return {};
   const nlohmann::json& result = answer->result;
@@ -34,7 +34,7 @@ Status runList(const ListOptions& opts, client::Client& client, Streams& io) {
 
 }  // namespace
 
-void addListCommand(cli::Command& root, Shell& shell) {
+void addListCommand(cli::Command& root, Session& session) {
   cli::Command& listCmd = root.addOwnedCommand(std::make_unique<cli::Command>());
   listCmd.use = "list";
   listCmd.shortHelp = "List available spaces in the knowledge store";
@@ -46,12 +46,12 @@ void addListCommand(cli::Command& root, Shell& shell) {
       "space\n             owner    → you created the space\n             admin / member / worker → from "
       "space_members.role when not owner\n\nFilter: --role personal|owner|admin|member|worker|other";
   listCmd.args = cli::arbitraryArgs();
-  listCmd.persistentPreRun = [&shell](cli::Invocation& inv) {
-    shell.ensureAuth(inv.io);
+  listCmd.persistentPreRun = [&session](cli::Invocation& inv) {
+    session.ensureAuth(inv.io);
     return Status{};
   };
   auto opts = std::make_shared<ListOptions>();
-  listCmd.run = [&shell, opts](cli::Invocation& inv) { return runList(*opts, shell.client(), inv.io); };
+  listCmd.run = [&session, opts](cli::Invocation& inv) { return runList(*opts, session.client(), inv.io); };
   listCmd.flags()
       .addString("role", &opts->role, "", "Filter by RELATION: personal, owner, admin, member, worker, other")
       .completeWith({"personal", "owner", "admin", "member", "worker", "other"});

@@ -5,9 +5,9 @@
 
 namespace vx::cmd {
 
-class Shell;
+class Session;
 
 // Adds the `list` command under `root`; it needs credentials but no space or task.
-void addListCommand(cli::Command& root, Shell& shell);
+void addListCommand(cli::Command& root, Session& session);
 
 }  // namespace vx::cmd

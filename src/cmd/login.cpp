@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/env.h"
-#include "cmd/shell.h"
+#include "cmd/session.h"
 #include "config/credentials.h"
 #include "config/defaults.h"
 #include "config/environment.h"

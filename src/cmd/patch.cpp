@@ -8,7 +8,7 @@
 
 #include "base/exit.h"
 #include "cmd/consent.h"
-#include "cmd/shell.h"
+#include "cmd/session.h"
 #include "cmd/stdin.h"
 #include "cmd/tool_call.h"
 #include "result/fields.h"
@@ -29,13 +29,13 @@ nlohmann::json modePayload(Streams& io, const WritePatchOptions& opts, const std
   if (!patch.empty()) {
     if (!opts.oldString.empty() || !opts.newString.empty()) {
       io.err.write("error: --patch is mutually exclusive with --old/--new\n");
-      exitProcess(2);
+      exitProcess(ExitStatus::Network);
     }
     return {{"mode", "patch"}, {"patch", patch}};
   }
   if (opts.oldString.empty()) {
     io.err.write("error: --old is required for replace mode (or use --patch for V4A patch)\n");
-    exitProcess(1);
+    exitProcess(ExitStatus::Failed);
   }
   return {{"mode", "replace"},
           {"old_string", opts.oldString},
@@ -69,17 +69,17 @@ Status runWritePatch(const WritePatchOptions& opts, const ToolCall& call, Consen
 
 }  // namespace
 
-void addWritePatchCommand(cli::Command& write, Shell& shell) {
+void addWritePatchCommand(cli::Command& write, Session& session) {
   cli::Command& writePatchCmd = write.addOwnedCommand(std::make_unique<cli::Command>());
   writePatchCmd.use = "patch <path>";
   writePatchCmd.shortHelp = "Edit a file by replacing a string (safer than full write)";
   writePatchCmd.args = cli::exactArgs(1);
   auto opts = std::make_shared<WritePatchOptions>();
-  writePatchCmd.run = [&shell, opts](cli::Invocation& inv) {
+  writePatchCmd.run = [&session, opts](cli::Invocation& inv) {
     opts->mtime = givenDouble(inv.command, "mtime");
-    return runWritePatch(*opts, shell.toolCall(inv.io), parsedLine(inv));
+    return runWritePatch(*opts, session.toolCall(inv.io), parsedLine(inv));
   };
-  shell.heldBack().add(writePatchCmd, writePatchHeldBack);
+  session.heldBack().add(writePatchCmd, writePatchHeldBack);
   cli::FlagSet& f = writePatchCmd.flags();
   f.addString("old", &opts->oldString, "", "String to find and replace (replace mode)");
   f.addString("new", &opts->newString, "", "Replacement string (replace mode)");

@@ -5,9 +5,9 @@
 
 namespace vx::cmd {
 
-class Shell;
+class Session;
 
 // Adds the `patch` command under the `write` group.
-void addWritePatchCommand(cli::Command& write, Shell& shell);
+void addWritePatchCommand(cli::Command& write, Session& session);
 
 }  // namespace vx::cmd

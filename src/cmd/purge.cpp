@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "cmd/shell.h"
+#include "cmd/session.h"
 #include "selfmanage/purge.h"
 
 namespace vx::cmd {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "cmd/shell.h"
+#include "cmd/session.h"
 #include "cmd/tool_call.h"
 #include "render/render.h"
 #include "result/fields.h"
@@ -105,7 +105,7 @@ Status runReadRaw(std::optional<double> mtime, const ToolCall& call, const std::
 
 }  // namespace
 
-void addReadCommands(cli::Command& root, Shell& shell) {
+void addReadCommands(cli::Command& root, Session& session) {
   cli::Command& readCmd = root.addOwnedCommand(std::make_unique<cli::Command>());
   readCmd.use = "read";
   readCmd.shortHelp = "Read files from the shared knowledge store";
@@ -115,9 +115,9 @@ void addReadCommands(cli::Command& root, Shell& shell) {
   readFileCmd.shortHelp = "Read a file (text, image, PDF, notebook, or Office) — auto-detected by extension";
   readFileCmd.args = cli::exactArgs(1);
   auto opts = std::make_shared<ReadFileOptions>();
-  readFileCmd.run = [&shell, opts](cli::Invocation& inv) {
+  readFileCmd.run = [&session, opts](cli::Invocation& inv) {
     opts->mtime = givenDouble(inv.command, "mtime");
-    return runReadFile(*opts, shell.toolCall(inv.io), inv.args[0]);
+    return runReadFile(*opts, session.toolCall(inv.io), inv.args[0]);
   };
   cli::FlagSet& f = readFileCmd.flags();
   f.addInt("offset", &opts->offset, 1, "Start line (1-based, text files only)");
@@ -133,8 +133,8 @@ void addReadCommands(cli::Command& root, Shell& shell) {
   readRawCmd.use = "raw <path>";
   readRawCmd.shortHelp = "Read a file in full (no pagination)";
   readRawCmd.args = cli::exactArgs(1);
-  readRawCmd.run = [&shell](cli::Invocation& inv) {
-    return runReadRaw(givenDouble(inv.command, "mtime"), shell.toolCall(inv.io), inv.args[0]);
+  readRawCmd.run = [&session](cli::Invocation& inv) {
+    return runReadRaw(givenDouble(inv.command, "mtime"), session.toolCall(inv.io), inv.args[0]);
   };
   readRawCmd.flags().addDouble("mtime", nullptr, 0, "Cached mtime for dedup (skip if unchanged)");
 }

@@ -5,9 +5,9 @@
 
 namespace vx::cmd {
 
-class Shell;
+class Session;
 
 // Adds the `read` group with its `file` and `raw` commands under `root`.
-void addReadCommands(cli::Command& root, Shell& shell);
+void addReadCommands(cli::Command& root, Session& session);
 
 }  // namespace vx::cmd

@@ -12,7 +12,7 @@
 #include "cmd/purge.h"
 #include "cmd/read.h"
 #include "cmd/search.h"
-#include "cmd/shell.h"
+#include "cmd/session.h"
 #include "cmd/symbol_link.h"
 #include "cmd/upload.h"
 #include "cmd/write.h"
@@ -20,35 +20,35 @@
 
 namespace vx::cmd {
 
-void buildCommandTree(cli::Command& root, Shell& shell, std::string name) {
+void buildCommandTree(cli::Command& root, Session& session, std::string name) {
   root.use = std::move(name);
   root.shortHelp = "Tessaly CLI — access team shared knowledge via the Tessaly API";
   root.version = Version;
-  shell.attach(root);
+  session.attach(root);
 
-  addReadCommands(root, shell);
-  cli::Command& write = addWriteCommands(root, shell);
-  addWritePatchCommand(write, shell);
-  addSearchCommand(root, shell);
-  addExecCommands(root, shell);
-  addListCommand(root, shell);
-  addUploadCommand(root, shell);
-  addDeleteCommand(root, shell);
+  addReadCommands(root, session);
+  cli::Command& write = addWriteCommands(root, session);
+  addWritePatchCommand(write, session);
+  addSearchCommand(root, session);
+  addExecCommands(root, session);
+  addListCommand(root, session);
+  addUploadCommand(root, session);
+  addDeleteCommand(root, session);
   addLoginCommands(root);
   addPurgeCommand(root);
   addSymbolLinkCommand(root);
-  addHookCommand(root, shell);
+  addHookCommand(root, session);
   cli::addDefaultCommands(root);
 }
 
 void Execute(const std::vector<std::string>& args, Streams& io) {
-  // The shell outlives the tree: the tree's flags and steps refer to it.
-  Shell shell;
+  // The session outlives the tree: the tree's flags and steps refer to it.
+  Session session;
   cli::Command root;
-  buildCommandTree(root, shell, config::invocationCommandName(args.empty() ? std::string() : args.front()));
+  buildCommandTree(root, session, config::invocationCommandName(args.empty() ? std::string() : args.front()));
 
   std::vector<std::string> rest(args.empty() ? args.begin() : args.begin() + 1, args.end());
-  if (!cli::execute(root, rest, io)) exitProcess(3);
+  if (!cli::execute(root, rest, io)) exitProcess(ExitStatus::Usage);
 }
 
 }  // namespace vx::cmd

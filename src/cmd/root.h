@@ -12,13 +12,13 @@ class Command;
 
 namespace vx::cmd {
 
-class Shell;
+class Session;
 
 // Builds vx's whole command tree on `root` under the command name `name`: the root's texts and
 // global options, every command group, and the parser's `help` and `completion`. Runs nothing,
-// so tools that document the tree use it as Execute does; `shell` must outlive the tree, whose
+// so tools that document the tree use it as Execute does; `session` must outlive the tree, whose
 // flags and steps refer to it.
-void buildCommandTree(cli::Command& root, Shell& shell, std::string name);
+void buildCommandTree(cli::Command& root, Session& session, std::string name);
 
 // Runs vx on `args` (args[0] is the program path as invoked) with a command tree of its own, so
 // no state carries over between calls, and ends through an exit request when the status is not 0.

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "cmd/shell.h"
+#include "cmd/session.h"
 #include "cmd/tool_call.h"
 #include "render/render.h"
 #include "result/fields.h"
@@ -62,14 +62,14 @@ Status runSearch(const SearchOptions& opts, const ToolCall& call, const std::str
 
 }  // namespace
 
-void addSearchCommand(cli::Command& root, Shell& shell) {
+void addSearchCommand(cli::Command& root, Session& session) {
   cli::Command& searchCmd = root.addOwnedCommand(std::make_unique<cli::Command>());
   searchCmd.use = "search <query>";
   searchCmd.shortHelp = "Search files in the shared knowledge store";
   searchCmd.args = cli::exactArgs(1);
   auto opts = std::make_shared<SearchOptions>();
-  searchCmd.run = [&shell, opts](cli::Invocation& inv) {
-    return runSearch(*opts, shell.toolCall(inv.io), inv.args[0]);
+  searchCmd.run = [&session, opts](cli::Invocation& inv) {
+    return runSearch(*opts, session.toolCall(inv.io), inv.args[0]);
   };
   cli::FlagSet& f = searchCmd.flags();
   f.addString("glob", &opts->glob, "", "File glob pattern (e.g. *.py)");

@@ -5,9 +5,9 @@
 
 namespace vx::cmd {
 
-class Shell;
+class Session;
 
 // Adds the `search` command under `root`.
-void addSearchCommand(cli::Command& root, Shell& shell);
+void addSearchCommand(cli::Command& root, Session& session);
 
 }  // namespace vx::cmd

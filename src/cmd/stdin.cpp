@@ -34,7 +34,7 @@ std::string readStandardInput(Streams& io) {
   Result<std::string> input = readAll(io.in);
   if (!input) {
     io.err.write(fmt::format("error reading stdin: {}\n", input.error().message));
-    exitProcess(1);
+    exitProcess(ExitStatus::Failed);
   }
   return std::move(*input);
 }

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "cmd/shell.h"
+#include "cmd/session.h"
 #include "selfmanage/skill_link.h"
 
 namespace vx::cmd {

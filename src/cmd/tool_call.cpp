@@ -13,7 +13,7 @@ namespace {
 // Reports an error returned by the client ("<message>\n" on stderr) and ends with status 1.
 [[noreturn]] void failRequest(Streams& io, const Error& error) {
   io.err.write(error.message + "\n");
-  exitProcess(1);
+  exitProcess(ExitStatus::Failed);
 }
 
 }  // namespace
@@ -28,14 +28,14 @@ std::string apiPath(const std::string& relative) { return config::APIRelativePat
 
 void exitWithErrorBlock(Streams& io, const nlohmann::json& result) {
   render::Error(io.err, result);
-  exitProcess(1);
+  exitProcess(ExitStatus::Failed);
 }
 
 nlohmann::json postTool(const ToolCall& call, const std::string& endpoint, const nlohmann::json& payload,
                         std::chrono::seconds remoteTimeout, client::StreamedText* streamed) {
   auto answer = call.client.Post(apiPath(endpoint), payload, remoteTimeout, streamed);
   if (!answer) failRequest(call.io, answer.error());
-  if (!answer->hasResult()) exitProcess(0);
+  if (!answer->hasResult()) exitProcess(ExitStatus::Ok);
   nlohmann::json& result = answer->result;
   if (!result::isTrue(result, "success")) exitWithErrorBlock(call.io, result);
   return std::move(result);

@@ -13,7 +13,7 @@
 #include "base/exit.h"
 #include "base/interrupt.h"
 #include "cmd/consent.h"
-#include "cmd/shell.h"
+#include "cmd/session.h"
 #include "cmd/tool_call.h"
 #include "localfs/collect.h"
 #include "render/progress.h"
@@ -41,7 +41,7 @@ void preview(Streams& io, const localfs::Plan& plan, const std::string& spaceRoo
 
 [[noreturn]] void failUpload(Streams& io, const std::string& message) {
   io.err.write(fmt::format("error [UPLOAD]: {}\n", message));
-  exitProcess(1);
+  exitProcess(ExitStatus::Failed);
 }
 
 // The text fields of the form: the space, the space path of every file in plan order, and
@@ -94,7 +94,7 @@ Result<client::Answer> send(const ToolCall& call, bool jsonOutput,
   if (!jsonOutput || !answer) progress.erase();
   if (!answer && interrupt.caught()) {
     io.err.write(fmt::format("error [UPLOAD]: {}\n", interruptedMessage(sent, total)));
-    exitProcess(statusForSignal(interrupt.caught()));
+    exitProcessWithCode(statusForSignal(interrupt.caught()));
   }
   return answer;
 }
@@ -116,7 +116,7 @@ Status runUpload(const UploadOptions& opts, const ToolCall& call, bool jsonOutpu
   if (!opts.yes) {
     preview(io, *plan, spaceRoot, opts.destDir);
     io.err.write("\nUse --yes to proceed with upload.\n");
-    exitProcess(1);
+    exitProcess(ExitStatus::Failed);
   }
 
   std::vector<std::string> localPaths, fileNames;
@@ -138,18 +138,18 @@ Status runUpload(const UploadOptions& opts, const ToolCall& call, bool jsonOutpu
 
 }  // namespace
 
-void addUploadCommand(cli::Command& root, Shell& shell) {
+void addUploadCommand(cli::Command& root, Session& session) {
   cli::Command& uploadCmd = root.addOwnedCommand(std::make_unique<cli::Command>());
   uploadCmd.use = "upload <local-path...>";
   uploadCmd.shortHelp = "Upload local files or folders to a space";
   uploadCmd.args = cli::minimumArgs(1);
   uploadCmd.argCompletion = cli::Completion::Files;
   auto opts = std::make_shared<UploadOptions>();
-  uploadCmd.run = [&shell, opts](cli::Invocation& inv) {
-    return runUpload(*opts, shell.toolCall(inv.io), shell.jsonOutput(), inv.args,
+  uploadCmd.run = [&session, opts](cli::Invocation& inv) {
+    return runUpload(*opts, session.toolCall(inv.io), session.jsonOutput(), inv.args,
                      uploadHeldBack(parsedLine(inv)));
   };
-  shell.heldBack().add(uploadCmd, uploadHeldBack);
+  session.heldBack().add(uploadCmd, uploadHeldBack);
   cli::FlagSet& f = uploadCmd.flags();
   f.addString("dest-dir", &opts->destDir, "/", "Target directory within the space");
   f.addBool("dry-run", nullptr, false, "Preview upload plan without uploading");

@@ -5,9 +5,9 @@
 
 namespace vx::cmd {
 
-class Shell;
+class Session;
 
 // Adds the `upload` command under `root`.
-void addUploadCommand(cli::Command& root, Shell& shell);
+void addUploadCommand(cli::Command& root, Session& session);
 
 }  // namespace vx::cmd

@@ -9,7 +9,7 @@
 
 #include "base/exit.h"
 #include "cmd/consent.h"
-#include "cmd/shell.h"
+#include "cmd/session.h"
 #include "cmd/stdin.h"
 #include "cmd/tool_call.h"
 #include "result/fields.h"
@@ -69,7 +69,7 @@ std::string unescapeContent(const std::string& s) {
   return text::replaceAll(out, "\\r", "\r");
 }
 
-cli::Command& addWriteCommands(cli::Command& root, Shell& shell) {
+cli::Command& addWriteCommands(cli::Command& root, Session& session) {
   cli::Command& writeCmd = root.addOwnedCommand(std::make_unique<cli::Command>());
   writeCmd.use = "write";
   writeCmd.shortHelp = "Write files to the shared knowledge store";
@@ -80,11 +80,11 @@ cli::Command& addWriteCommands(cli::Command& root, Shell& shell) {
       "Write content to a file (creates or overwrites); reads from stdin if no content arg";
   writeFileCmd.args = cli::rangeArgs(1, 2);
   auto opts = std::make_shared<WriteFileOptions>();
-  writeFileCmd.run = [&shell, opts](cli::Invocation& inv) {
+  writeFileCmd.run = [&session, opts](cli::Invocation& inv) {
     opts->mtime = givenDouble(inv.command, "mtime");
-    return runWriteFile(*opts, shell.toolCall(inv.io), inv.args, writeFileHeldBack(parsedLine(inv)));
+    return runWriteFile(*opts, session.toolCall(inv.io), inv.args, writeFileHeldBack(parsedLine(inv)));
   };
-  shell.heldBack().add(writeFileCmd, writeFileHeldBack);
+  session.heldBack().add(writeFileCmd, writeFileHeldBack);
   cli::FlagSet& f = writeFileCmd.flags();
   f.addBool("append", &opts->append, false, "Append to file instead of overwriting");
   f.addDouble("mtime", nullptr, 0, "Expected mtime from last read; server returns CONFLICT on mismatch");

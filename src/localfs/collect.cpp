@@ -111,7 +111,7 @@ struct Listing {
 };
 
 // Lists `path`. Links are followed only for a folder named on the command line, so a walk never
-// leaves the tree it started in. Errors: "open %s: %w", "readdirent %s: %w".
+// leaves the tree it started in. Errors: "open <path>: <cause>", "readdirent <path>: <cause>".
 Result<Listing> listFolder(const std::string& path, bool followLink) {
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
   Listing listing{UniqueFd(::open(path.c_str(), flags)), {}};

@@ -24,7 +24,7 @@ struct Plan {
 };
 
 // Expands `paths` (command-line arguments, in order) below `destDir`. On error no partial plan
-// is returned: "invalid path %s: %w", "cannot access %s: %w" or "walk %s: %w".
+// is returned: "invalid path <path>: <cause>", "cannot access <path>: <cause>" or "walk <path>: <cause>".
 Result<Plan> Collect(const std::vector<std::string>& paths, const std::string& destDir);
 
 // `destDir` and `elems` joined by "/" as one space path: slashes and backslashes around each

@@ -11,7 +11,7 @@
 #include "cli/completion.h"
 #include "cli/man.h"
 #include "cmd/root.h"
-#include "cmd/shell.h"
+#include "cmd/session.h"
 
 namespace {
 
@@ -103,9 +103,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  vx::cmd::Shell shell;
+  vx::cmd::Session session;
   vx::cli::Command root;
-  vx::cmd::buildCommandTree(root, shell, "vx");
+  vx::cmd::buildCommandTree(root, session, "vx");
 
   const vx::cli::ManPageInfo manual{
       .section = 1,
@@ -115,10 +115,10 @@ int main(int argc, char** argv) {
       .description = kDescription,
       .sections = {environment(), files(), exitStatus(), {"SEE ALSO", "vx-devserver(1)", {}}},
   };
-  using vx::cli::Shell;
-  const bool ok = writeFile(dir + "/vx.bash", vx::cli::completionScript(root, Shell::Bash, true)) &&
-                  writeFile(dir + "/_vx", vx::cli::completionScript(root, Shell::Zsh, true)) &&
-                  writeFile(dir + "/vx.fish", vx::cli::completionScript(root, Shell::Fish, true)) &&
+  using vx::cli::CompletionShell;
+  const bool ok = writeFile(dir + "/vx.bash", vx::cli::completionScript(root, CompletionShell::Bash, true)) &&
+                  writeFile(dir + "/_vx", vx::cli::completionScript(root, CompletionShell::Zsh, true)) &&
+                  writeFile(dir + "/vx.fish", vx::cli::completionScript(root, CompletionShell::Fish, true)) &&
                   writeFile(dir + "/vx.1", vx::cli::manPage(root, manual));
   return ok ? 0 : 1;
 }

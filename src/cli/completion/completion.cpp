@@ -5,15 +5,15 @@
 
 namespace vx::cli {
 
-std::string completionScript(const Command& root, Shell shell, bool descriptions) {
+std::string completionScript(const Command& root, CompletionShell shell, bool descriptions) {
   switch (shell) {
-    case Shell::Bash:
+    case CompletionShell::Bash:
       return completion::bashScript(root);
-    case Shell::Zsh:
+    case CompletionShell::Zsh:
       return completion::zshScript(root, descriptions);
-    case Shell::Fish:
+    case CompletionShell::Fish:
       return completion::fishScript(root, descriptions);
-    case Shell::PowerShell:
+    case CompletionShell::PowerShell:
       return completion::powershellScript(root, descriptions);
   }
   return "";

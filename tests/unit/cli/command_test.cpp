@@ -577,9 +577,9 @@ TEST_F(CliCommand, BuiltInCommandTexts) {
       << r.out;
 
   r = run({"completion", "fish"});
-  EXPECT_EQ(r.out, completionScript(root, Shell::Fish, true));
+  EXPECT_EQ(r.out, completionScript(root, CompletionShell::Fish, true));
   r = run({"completion", "fish", "--no-descriptions"});
-  EXPECT_EQ(r.out, completionScript(root, Shell::Fish, false));
+  EXPECT_EQ(r.out, completionScript(root, CompletionShell::Fish, false));
   EXPECT_EQ(r.out.find(" -d "), std::string::npos);
 }
 

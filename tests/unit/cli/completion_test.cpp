@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "cmd/root.h"
-#include "cmd/shell.h"
+#include "cmd/session.h"
 #include "run_vx.h"
 
 namespace vx::cli {
@@ -83,9 +83,9 @@ struct Query {
 
 // vx's own tree, as `vx completion <shell>` prints it.
 struct VxTree {
-  cmd::Shell shell;
+  cmd::Session session;
   Command root;
-  VxTree() { cmd::buildCommandTree(root, shell, "vx"); }
+  VxTree() { cmd::buildCommandTree(root, session, "vx"); }
 };
 
 // Asked of every shell. The working folder holds one file, notes.md.
@@ -187,7 +187,8 @@ class CompletionTest : public testing::Test {
   }
 
   // Writes each tree's script as `folder`/<name><suffix> and returns the folder.
-  fs::path writeScripts(Shell shell, const std::string& suffix, const std::string& folder = "scripts") {
+  fs::path writeScripts(CompletionShell shell, const std::string& suffix,
+                        const std::string& folder = "scripts") {
     for (const Command* root : {&vxt.root, &hermes.root, &vx.root}) {
       dir.write(folder + "/" + root->name() + suffix, completionScript(*root, shell, true));
     }
@@ -206,7 +207,7 @@ class CompletionTest : public testing::Test {
 TEST_F(CompletionTest, Bash) {
   if (!haveShell("bash")) GTEST_SKIP() << "bash is not installed";
   // bash-completion loads a user's scripts from its user folder when a command is first completed.
-  const fs::path scripts = writeScripts(Shell::Bash, ".bash", "bash-completion/completions");
+  const fs::path scripts = writeScripts(CompletionShell::Bash, ".bash", "bash-completion/completions");
   std::string driver = "export BASH_COMPLETION_USER_DIR=" + shQuote(scripts.parent_path().string()) + "\n" +
                        "SCRIPTS=" + shQuote(scripts.string()) + "\n" +
                        R"(if [[ -r /usr/share/bash-completion/bash_completion ]]; then
@@ -266,7 +267,7 @@ query() {
 
 TEST_F(CompletionTest, Fish) {
   if (!haveShell("fish")) GTEST_SKIP() << "fish is not installed";
-  const fs::path scripts = writeScripts(Shell::Fish, ".fish");
+  const fs::path scripts = writeScripts(CompletionShell::Fish, ".fish");
   auto fishQuote = [](const std::string& s) {
     std::string out = "'";
     for (char c : s) {
@@ -304,7 +305,7 @@ TEST_F(CompletionTest, Fish) {
 // system would offer by wrapping compadd.
 TEST_F(CompletionTest, Zsh) {
   if (!haveShell("zsh")) GTEST_SKIP() << "zsh is not installed";
-  const fs::path scripts = writeScripts(Shell::Zsh, ".zsh");
+  const fs::path scripts = writeScripts(CompletionShell::Zsh, ".zsh");
   for (const char* name : {"vxt.zsh", "vx-hermes.zsh", "vx.zsh"}) {
     test::RunResult check = runShell("zsh", {"-n", (scripts / name).string()});
     ASSERT_EQ(check.status, 0) << check;
@@ -377,7 +378,7 @@ zpty -d cz
 }
 
 TEST_F(CompletionTest, PowerShellTable) {
-  const std::string script = completionScript(vxt.root, Shell::PowerShell, true);
+  const std::string script = completionScript(vxt.root, CompletionShell::PowerShell, true);
   EXPECT_NE(script.find("Register-ArgumentCompleter -Native -CommandName 'vxt' -ScriptBlock {"),
             std::string::npos);
   EXPECT_NE(script.find("        'vxt read' = @(\n            @{ n = 'file'; d = 'Read a file' },\n"
@@ -397,12 +398,13 @@ TEST_F(CompletionTest, PowerShellTable) {
   EXPECT_NE(script.find("        'vxt forget' = @(\n            @{ n = 'cc'; d = 'cc' },\n"),
             std::string::npos);
   EXPECT_EQ(std::count(script.begin(), script.end(), '{'), std::count(script.begin(), script.end(), '}'));
-  const std::string plain = completionScript(vxt.root, Shell::PowerShell, false);
+  const std::string plain = completionScript(vxt.root, CompletionShell::PowerShell, false);
   EXPECT_NE(plain.find("@{ n = 'file'; d = 'file' }"), std::string::npos);
 }
 
 TEST_F(CompletionTest, HiddenCommandsAreLeftOut) {
-  for (Shell shell : {Shell::Bash, Shell::Zsh, Shell::Fish, Shell::PowerShell}) {
+  for (CompletionShell shell :
+       {CompletionShell::Bash, CompletionShell::Zsh, CompletionShell::Fish, CompletionShell::PowerShell}) {
     SCOPED_TRACE(static_cast<int>(shell));
     const std::string script = completionScript(vxt.root, shell, true);
     EXPECT_EQ(script.find("secret"), std::string::npos);
@@ -412,7 +414,8 @@ TEST_F(CompletionTest, HiddenCommandsAreLeftOut) {
 
 TEST_F(CompletionTest, EveryTemplateMarkerIsFilled) {
   const std::regex marker("![A-Z_]+!");
-  for (Shell shell : {Shell::Bash, Shell::Zsh, Shell::Fish, Shell::PowerShell}) {
+  for (CompletionShell shell :
+       {CompletionShell::Bash, CompletionShell::Zsh, CompletionShell::Fish, CompletionShell::PowerShell}) {
     for (bool descriptions : {true, false}) {
       SCOPED_TRACE(static_cast<int>(shell) * 2 + descriptions);
       const std::string script = completionScript(vxt.root, shell, descriptions);

@@ -6,7 +6,7 @@
 namespace vx::cli {
 namespace {
 
-TEST(CliStrconv, ParseFloatAcceptsGoSpellingsOnly) {
+TEST(CliStrconv, ParseFloatAcceptsTheFlagSpellingsOnly) {
   for (const char* ok :
        {"1", "-1.5", "+.5", "5.", "1e3", "1E-3", "0x1p-2", "0X1.8P1", "inf", "-Infinity", "NaN"}) {
     SCOPED_TRACE(ok);

@@ -3,7 +3,7 @@
 
 #include "cli/command.h"
 #include "cmd/root.h"
-#include "cmd/shell.h"
+#include "cmd/session.h"
 #include "selfmanage/purge.h"
 
 namespace vx::cmd {
@@ -11,9 +11,9 @@ namespace {
 
 // Completion offers only words that purge takes as agent aliases.
 TEST(PurgeCompletion, EveryWordNamesAnAgent) {
-  Shell shell;
+  Session session;
   cli::Command root;
-  buildCommandTree(root, shell, "vx");
+  buildCommandTree(root, session, "vx");
   const cli::Command* purge = root.findCommand("purge");
   ASSERT_NE(purge, nullptr);
   ASSERT_EQ(purge->argCompletion, cli::Completion::Choices);

@@ -1,5 +1,5 @@
-// The command shell's services: global options, context checks and the auth step.
-#include "cmd/shell.h"
+// The per-run session: global options, context checks and the auth step.
+#include "cmd/session.h"
 
 #include "base/env.h"
 #include "base/exit.h"
@@ -11,7 +11,7 @@
 
 namespace vx::cmd {
 
-void Shell::attach(cli::Command& root) {
+void Session::attach(cli::Command& root) {
   root.persistentPreRun = [this](cli::Invocation& inv) { return checkContext(inv); };
   cli::FlagSet& global = root.persistentFlags();
   global.addString("base-url", &baseURL_, "",
@@ -23,30 +23,30 @@ void Shell::attach(cli::Command& root) {
   global.addBool("json", &jsonOutput_, false, "Output raw JSON response");
 }
 
-Status Shell::checkContext(cli::Invocation& inv) {
+Status Session::checkContext(cli::Invocation& inv) {
   if (spaceRoot_.empty()) spaceRoot_ = getEnv("VX_SPACE_ROOT");
   if (taskID_.empty()) taskID_ = getEnv("VX_TASK_ID");
   if (taskID_.empty()) {
     inv.io.err.write(
         "error [MISSING_TASK_ID]: --task-id or VX_TASK_ID is required (use your session ID for proper "
         "isolation)\n");
-    exitProcess(3);
+    exitProcess(ExitStatus::Usage);
   }
   if (spaceRoot_.empty()) {
     inv.io.err.write("error [MISSING_SPACE_ROOT]: --space-root is required\n");
-    exitProcess(3);
+    exitProcess(ExitStatus::Usage);
   }
   ensureAuth(inv.io);
   return {};
 }
 
-void Shell::ensureAuth(Streams& io) {
+void Session::ensureAuth(Streams& io) {
   // An unreadable credentials file counts as no credentials: the sign-in hint is the way out.
   const std::string token = config::LoadActiveToken().value_or(std::nullopt).value_or("");
   if (token.empty()) {
     io.err.write("error [NOT_AUTHENTICATED]: credentials not configured.\n");
     io.err.write(config::AuthNotConfiguredHint(config::DetectInvocationChannel()) + "\n");
-    exitProcess(3);
+    exitProcess(ExitStatus::Usage);
   }
   std::string explicitBase = getEnv("VX_BASE_URL");
   if (explicitBase.empty()) explicitBase = text::trim(baseURL_);

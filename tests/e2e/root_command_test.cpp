@@ -1,4 +1,4 @@
-// The command shell: help, version, argument rules, context checks, names and sign-in hints.
+// The root command: help, version, argument rules, context checks, names and sign-in hints.
 #include <gtest/gtest.h>
 
 #include "vx_fixture.h"
@@ -10,9 +10,9 @@ constexpr const char* kMissingTask =
     "error [MISSING_TASK_ID]: --task-id or VX_TASK_ID is required (use your session ID for proper "
     "isolation)\n";
 
-class ShellE2E : public VxE2E {};
+class RootCommandE2E : public VxE2E {};
 
-TEST_F(ShellE2E, HelpAndVersionNeedNoContext) {
+TEST_F(RootCommandE2E, HelpAndVersionNeedNoContext) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"read"}, {"-h"}, {"--help"}, {"write", "--help"}, {"exec"}}) {
     RunResult r = runInProcess(home.path(), args);
@@ -29,7 +29,7 @@ TEST_F(ShellE2E, HelpAndVersionNeedNoContext) {
   }
 }
 
-TEST_F(ShellE2E, ArgumentRulesComeBeforeContext) {
+TEST_F(RootCommandE2E, ArgumentRulesComeBeforeContext) {
   struct Case {
     std::vector<std::string> args;
     std::string firstLine;
@@ -53,7 +53,7 @@ TEST_F(ShellE2E, ArgumentRulesComeBeforeContext) {
   }
 }
 
-TEST_F(ShellE2E, UnknownCommandSuggests) {
+TEST_F(RootCommandE2E, UnknownCommandSuggests) {
   RunResult r = runInProcess(home.path(), {"raed"});
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err,
@@ -61,7 +61,7 @@ TEST_F(ShellE2E, UnknownCommandSuggests) {
             "usage.\n");
 }
 
-TEST_F(ShellE2E, ContextChecks) {
+TEST_F(RootCommandE2E, ContextChecks) {
   struct Case {
     const char* name;
     std::map<std::string, std::string> env;
@@ -85,7 +85,7 @@ TEST_F(ShellE2E, ContextChecks) {
   }
 }
 
-TEST_F(ShellE2E, MissingCredentialsHintFollowsChannel) {
+TEST_F(RootCommandE2E, MissingCredentialsHintFollowsChannel) {
   TempDir empty;
   RunOptions options{.argv0 = "/opt/vx-hermes.exe",
                      .env = {{"VX_AGENT", "codex"}, {"VX_TASK_ID", "t"}, {"VX_SPACE_ROOT", "s"}}};
@@ -100,7 +100,7 @@ TEST_F(ShellE2E, MissingCredentialsHintFollowsChannel) {
 }
 
 // The command name comes from the file the process was started as.
-TEST_F(ShellE2E, CommandNameFromInvokedFile) {
+TEST_F(RootCommandE2E, CommandNameFromInvokedFile) {
   RunResult r = runProgram(home.path(), {"read", "--help"}, {.argv0 = "/opt/bin/vx-hermes.exe"});
   EXPECT_NE(r.out.find("vx-hermes read [command]"), std::string::npos) << r;
   RunResult agent =
@@ -110,7 +110,7 @@ TEST_F(ShellE2E, CommandNameFromInvokedFile) {
 
 // Completion scripts come from `vx completion <shell>` where no package installed them, so they
 // must not wait for a task, a space or a sign-in.
-TEST_F(ShellE2E, HelpAndCompletionNeedNoContextOrCredentials) {
+TEST_F(RootCommandE2E, HelpAndCompletionNeedNoContextOrCredentials) {
   TempDir empty;
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"help"}, "Usage:"},
@@ -128,7 +128,7 @@ TEST_F(ShellE2E, HelpAndCompletionNeedNoContextOrCredentials) {
   }
 }
 
-TEST_F(ShellE2E, CommandsWithoutContextNeedNone) {
+TEST_F(RootCommandE2E, CommandsWithoutContextNeedNone) {
   TempDir empty;
   RunResult r = runInProcess(empty.path(), {"logout"});
   EXPECT_EQ(r.err.find("MISSING"), std::string::npos) << r;

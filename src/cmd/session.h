@@ -1,4 +1,4 @@
-// The command shell's services: the global options, the context checks, the auth step and the
+// The session of one run: the global options, the context checks, the auth step and the
 // one service client, handed to the commands that need them.
 #pragma once
 
@@ -21,11 +21,11 @@ inline constexpr const char* Version = VX_VERSION;
 // What the commands of one run share: the global option values and the client the auth step
 // builds. Lives as long as the command tree it is attached to; not copyable, since the tree's
 // flags and steps refer to it.
-class Shell {
+class Session {
  public:
-  Shell() = default;
-  Shell(const Shell&) = delete;
-  Shell& operator=(const Shell&) = delete;
+  Session() = default;
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   // Adds the global options to `root` and makes the context checks its persistent pre-run.
   void attach(cli::Command& root);
