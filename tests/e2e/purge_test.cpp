@@ -306,7 +306,7 @@ TEST_F(PurgeScriptE2E, RefusesUnknownAliasesBeforeRemovingAnything) {
 TEST_F(PurgeScriptE2E, NpmTroubleIsAFailure) {
   RunResult failing = run(commands / "vx", {"purge", "cc"}, {{"FAKE_UNINSTALL_STATUS", "1"}});
   EXPECT_EQ(failing.status, 3) << failing;
-  EXPECT_EQ(failing.out, removed(commands / "vx") + removed(skills / "vx"));
+  EXPECT_EQ(failing.out, removed(commands / "vx") + removed(skills / "vx/SKILL.md") + removed(skills / "vx/bin"));
   EXPECT_TRUE(
       failing.err.starts_with("vx purge: npm uninstall -g @lumo/vx-cli failed: npm says no\n"
                               "Error: vx: purge failed: exit status 1\n"))
@@ -316,6 +316,87 @@ TEST_F(PurgeScriptE2E, NpmTroubleIsAFailure) {
   RunResult noNpm = runNodeOnly({(skills / "vx-codex/scripts/purge.mjs").string(), "codex"});
   EXPECT_EQ(noNpm.status, 0) << noNpm;
   EXPECT_EQ(noNpm.out, removed(commands / "vx-codex") + removed(skills / "vx-codex"));
+}
+
+// Claude Code's set-up goes with the folder it points into, and nothing else does: the links that
+// `vx symbol_link` made, and in each settings file only the hook entries that run a script inside
+// the folder, cut out of the text as written.
+TEST_F(PurgeScriptE2E, UndoesTheSkillLinksAndOnlyItsOwnHooks) {
+  const std::string hook = (skills / "vx/hooks/run-hook.cmd").string();
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"OtherEntriesKeptAsWritten",
+       "{\n  \"model\":\"opus\",   \"hooks\": {\n    \"PreToolUse\": [\n"
+       "      { \"matcher\": \"Bash\", \"hooks\": [ { \"type\": \"command\", \"command\": \"guard\", \"timeout\": 1.50e1 } ] },\n"
+       "      {\"matcher\":\"Bash\",\"hooks\":[{\"type\":\"command\",\"command\":\"" + hook + " pre-tool-use-vx\"}]}\n"
+       "    ],\n    \"SessionStart\": [{\"hooks\":[{\"type\":\"command\",\"command\":\"" + hook +
+           " session-start\",\"async\":false}]}]\n  },\n  \"env\": {\"A\": \"\\u00e9\"}\n}\n",
+       "{\n  \"model\":\"opus\",   \"hooks\": {\n    \"PreToolUse\": [\n"
+       "      { \"matcher\": \"Bash\", \"hooks\": [ { \"type\": \"command\", \"command\": \"guard\", \"timeout\": 1.50e1 } ] }\n"
+       "    ]\n  },\n  \"env\": {\"A\": \"\\u00e9\"}\n}\n"},
+      {"OnlyVxEntries",
+       "{\"hooks\": {\"SessionStart\": [{\"hooks\": [{\"type\": \"command\", \"command\": \"" + hook +
+           " session-start\"}]}]}}\n",
+       "{}\n"},
+      {"FirstOfSeveral",
+       "{\"hooks\": {\"Stop\": [{\"hooks\": [{\"command\": \"" + hook + " stop\"}]}, {\"hooks\": [{\"command\": \"mine\"}]}]}}",
+       "{\"hooks\": {\"Stop\": [{\"hooks\": [{\"command\": \"mine\"}]}]}}"},
+      {"EmptyHooksOfTheUsersOwn", "{\"hooks\": {}}", "{\"hooks\": {}}"},
+      // Scripts outside the folder being removed stay, and so does what is not a hook.
+      {"OtherFoldersAndEmptyHooksStay",
+       "{\"hooks\": {\"Stop\": [{\"hooks\": [{\"command\": \"" + (skills / "vx-hermes/hooks/run-hook.cmd").string() +
+           "\"}, {\"command\": \"/opt/vx/hooks/run-hook.cmd\"}]}]}, \"x\": {\"hooks\": {}}}",
+       "{\"hooks\": {\"Stop\": [{\"hooks\": [{\"command\": \"" + (skills / "vx-hermes/hooks/run-hook.cmd").string() +
+           "\"}, {\"command\": \"/opt/vx/hooks/run-hook.cmd\"}]}]}, \"x\": {\"hooks\": {}}}"},
+  };
+  // Each case in a project of its own, linked as a user would; the user's own set-up as the
+  // installer makes it.
+  std::vector<fs::path> links{home / ".claude/skills/vx"};
+  RunResult own = run(commands / "vx", {"symbol_link", (home / ".claude/skills").string()});
+  ASSERT_EQ(own.status, 0) << own;
+  for (const Case& c : cases) {
+    const fs::path project = home / "projects" / c.name;
+    RunResult linked = run(commands / "vx", {"symbol_link", (project / ".claude/skills").string()});
+    ASSERT_EQ(linked.status, 0) << linked;
+    dir.write(fs::relative(project / ".claude/settings.json", home).string(), c.before);
+    links.push_back(project / ".claude/skills/vx");
+  }
+
+  RunResult r = run(commands / "vx", {"purge", "claude-code"});
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_EQ(r.err, "");
+  for (const fs::path& link : links) {
+    EXPECT_FALSE(fs::is_symlink(link)) << link;
+    EXPECT_NE(r.out.find(removed(link)), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(readFile(home / ".claude/settings.json"), "{}\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(readFile(home / "projects" / c.name / ".claude/settings.json"), c.after);
+  }
+  // The other agents still have the shared folder's hooks and updater.
+  EXPECT_TRUE(fs::exists(skills / "vx/scripts/vx-updater.mjs"));
+  EXPECT_FALSE(fs::exists(skills / "vx/SKILL.md"));
+  EXPECT_FALSE(fs::exists(home / ".config/vx/links.json"));
+}
+
+TEST_F(PurgeScriptE2E, SettingsItCannotReadAreAFailureLeftAlone) {
+  RunResult linked = run(commands / "vx", {"symbol_link", (home / ".claude/skills").string()});
+  ASSERT_EQ(linked.status, 0) << linked;
+  dir.write(".claude/settings.json", "{\"hooks\": ");
+
+  RunResult r = runNodeOnly({(skills / "vx/scripts/purge.mjs").string()});
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_TRUE(r.err.starts_with("vx purge: could not remove vx's hooks from " + (home / ".claude/settings.json").string() +
+                                ": "))
+      << r;
+  EXPECT_EQ(readFile(home / ".claude/settings.json"), "{\"hooks\": ");
+  EXPECT_FALSE(fs::is_symlink(home / ".claude/skills/vx"));
+  EXPECT_TRUE(names(skills).empty());
 }
 
 }  // namespace
