@@ -33,7 +33,8 @@ std::string linkRecordPath(const std::string& home) {
   return cleanPath(std::filesystem::path(home) / ".config" / "vx" / "links.json");
 }
 
-Status recordLink(const std::string& recordPath, const std::string& symlinkPath, const std::string& settingsPath) {
+Status recordLink(const std::string& recordPath, const std::string& symlinkPath,
+                  const std::string& settingsPath) {
   auto link = absPath(symlinkPath);
   if (!link) return std::unexpected(link.error());
   auto content = readFileIfExists(recordPath);

@@ -16,6 +16,7 @@ std::string linkRecordPath(const std::string& home);
 // at `recordPath`, replacing an earlier record of the same link. A record that is missing or not
 // in the form above starts empty. Fails when the link's path cannot be made absolute or the file
 // cannot be written.
-Status recordLink(const std::string& recordPath, const std::string& symlinkPath, const std::string& settingsPath);
+Status recordLink(const std::string& recordPath, const std::string& symlinkPath,
+                  const std::string& settingsPath);
 
 }  // namespace vx::selfmanage

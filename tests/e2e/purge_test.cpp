@@ -5,6 +5,7 @@
 
 #include "base/process.h"
 #include "run_vx.h"
+#include "text/strings.h"
 
 namespace vx::test {
 namespace {
@@ -306,7 +307,8 @@ TEST_F(PurgeScriptE2E, RefusesUnknownAliasesBeforeRemovingAnything) {
 TEST_F(PurgeScriptE2E, NpmTroubleIsAFailure) {
   RunResult failing = run(commands / "vx", {"purge", "cc"}, {{"FAKE_UNINSTALL_STATUS", "1"}});
   EXPECT_EQ(failing.status, 3) << failing;
-  EXPECT_EQ(failing.out, removed(commands / "vx") + removed(skills / "vx/SKILL.md") + removed(skills / "vx/bin"));
+  EXPECT_EQ(failing.out,
+            removed(commands / "vx") + removed(skills / "vx/SKILL.md") + removed(skills / "vx/bin"));
   EXPECT_TRUE(
       failing.err.starts_with("vx purge: npm uninstall -g @lumo/vx-cli failed: npm says no\n"
                               "Error: vx: purge failed: exit status 1\n"))
@@ -322,36 +324,48 @@ TEST_F(PurgeScriptE2E, NpmTroubleIsAFailure) {
 // `vx symbol_link` made, and in each settings file only the hook entries that run a script inside
 // the folder, cut out of the text as written.
 TEST_F(PurgeScriptE2E, UndoesTheSkillLinksAndOnlyItsOwnHooks) {
-  const std::string hook = (skills / "vx/hooks/run-hook.cmd").string();
   struct Case {
     const char* name;
-    std::string before;
+    std::string before;  // HOOK: the shared folder's hook script; HERMES: the Hermes folder
     std::string after;
   };
   const Case cases[] = {
-      {"OtherEntriesKeptAsWritten",
-       "{\n  \"model\":\"opus\",   \"hooks\": {\n    \"PreToolUse\": [\n"
-       "      { \"matcher\": \"Bash\", \"hooks\": [ { \"type\": \"command\", \"command\": \"guard\", \"timeout\": 1.50e1 } ] },\n"
-       "      {\"matcher\":\"Bash\",\"hooks\":[{\"type\":\"command\",\"command\":\"" + hook + " pre-tool-use-vx\"}]}\n"
-       "    ],\n    \"SessionStart\": [{\"hooks\":[{\"type\":\"command\",\"command\":\"" + hook +
-           " session-start\",\"async\":false}]}]\n  },\n  \"env\": {\"A\": \"\\u00e9\"}\n}\n",
-       "{\n  \"model\":\"opus\",   \"hooks\": {\n    \"PreToolUse\": [\n"
-       "      { \"matcher\": \"Bash\", \"hooks\": [ { \"type\": \"command\", \"command\": \"guard\", \"timeout\": 1.50e1 } ] }\n"
-       "    ]\n  },\n  \"env\": {\"A\": \"\\u00e9\"}\n}\n"},
+      {"OtherEntriesKeptAsWritten", R"({
+  "model":"opus",   "hooks": {
+    "PreToolUse": [
+      { "matcher": "Bash", "hooks": [ { "type": "command", "command": "guard", "timeout": 1.50e1 } ] },
+      {"matcher":"Bash","hooks":[{"type":"command","command":"HOOK pre-tool-use-vx"}]}
+    ],
+    "SessionStart": [{"hooks":[{"type":"command","command":"HOOK session-start","async":false}]}]
+  },
+  "env": {"A": "\u00e9"}
+}
+)",
+       R"({
+  "model":"opus",   "hooks": {
+    "PreToolUse": [
+      { "matcher": "Bash", "hooks": [ { "type": "command", "command": "guard", "timeout": 1.50e1 } ] }
+    ]
+  },
+  "env": {"A": "\u00e9"}
+}
+)"},
       {"OnlyVxEntries",
-       "{\"hooks\": {\"SessionStart\": [{\"hooks\": [{\"type\": \"command\", \"command\": \"" + hook +
-           " session-start\"}]}]}}\n",
+       R"({"hooks": {"SessionStart": [{"hooks": [{"type": "command", "command": "HOOK x"}]}]}})"
+       "\n",
        "{}\n"},
       {"FirstOfSeveral",
-       "{\"hooks\": {\"Stop\": [{\"hooks\": [{\"command\": \"" + hook + " stop\"}]}, {\"hooks\": [{\"command\": \"mine\"}]}]}}",
-       "{\"hooks\": {\"Stop\": [{\"hooks\": [{\"command\": \"mine\"}]}]}}"},
-      {"EmptyHooksOfTheUsersOwn", "{\"hooks\": {}}", "{\"hooks\": {}}"},
+       R"({"hooks": {"Stop": [{"hooks": [{"command": "HOOK stop"}]}, {"hooks": [{"command": "mine"}]}]}})",
+       R"({"hooks": {"Stop": [{"hooks": [{"command": "mine"}]}]}})"},
+      {"EmptyHooksOfTheUsersOwn", R"({"hooks": {}})", R"({"hooks": {}})"},
       // Scripts outside the folder being removed stay, and so does what is not a hook.
-      {"OtherFoldersAndEmptyHooksStay",
-       "{\"hooks\": {\"Stop\": [{\"hooks\": [{\"command\": \"" + (skills / "vx-hermes/hooks/run-hook.cmd").string() +
-           "\"}, {\"command\": \"/opt/vx/hooks/run-hook.cmd\"}]}]}, \"x\": {\"hooks\": {}}}",
-       "{\"hooks\": {\"Stop\": [{\"hooks\": [{\"command\": \"" + (skills / "vx-hermes/hooks/run-hook.cmd").string() +
-           "\"}, {\"command\": \"/opt/vx/hooks/run-hook.cmd\"}]}]}, \"x\": {\"hooks\": {}}}"},
+      {"OtherFoldersStay",
+       R"({"hooks": {"Stop": [{"hooks": [{"command": "HERMES/hooks/run-hook.cmd"}, {"command": "/opt/vx/hooks/run-hook.cmd"}]}]}, "x": {"hooks": {}}})",
+       R"({"hooks": {"Stop": [{"hooks": [{"command": "HERMES/hooks/run-hook.cmd"}, {"command": "/opt/vx/hooks/run-hook.cmd"}]}]}, "x": {"hooks": {}}})"},
+  };
+  auto fill = [&](std::string text) {
+    text = text::replaceAll(text, "HOOK", (skills / "vx/hooks/run-hook.cmd").string());
+    return text::replaceAll(text, "HERMES", (skills / "vx-hermes").string());
   };
   // Each case in a project of its own, linked as a user would; the user's own set-up as the
   // installer makes it.
@@ -362,7 +376,7 @@ TEST_F(PurgeScriptE2E, UndoesTheSkillLinksAndOnlyItsOwnHooks) {
     const fs::path project = home / "projects" / c.name;
     RunResult linked = run(commands / "vx", {"symbol_link", (project / ".claude/skills").string()});
     ASSERT_EQ(linked.status, 0) << linked;
-    dir.write(fs::relative(project / ".claude/settings.json", home).string(), c.before);
+    dir.write(fs::relative(project / ".claude/settings.json", home).string(), fill(c.before));
     links.push_back(project / ".claude/skills/vx");
   }
 
@@ -376,7 +390,7 @@ TEST_F(PurgeScriptE2E, UndoesTheSkillLinksAndOnlyItsOwnHooks) {
   EXPECT_EQ(readFile(home / ".claude/settings.json"), "{}\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(readFile(home / "projects" / c.name / ".claude/settings.json"), c.after);
+    EXPECT_EQ(readFile(home / "projects" / c.name / ".claude/settings.json"), fill(c.after));
   }
   // The other agents still have the shared folder's hooks and updater.
   EXPECT_TRUE(fs::exists(skills / "vx/scripts/vx-updater.mjs"));
@@ -391,8 +405,8 @@ TEST_F(PurgeScriptE2E, SettingsItCannotReadAreAFailureLeftAlone) {
 
   RunResult r = runNodeOnly({(skills / "vx/scripts/purge.mjs").string()});
   EXPECT_EQ(r.status, 1) << r;
-  EXPECT_TRUE(r.err.starts_with("vx purge: could not remove vx's hooks from " + (home / ".claude/settings.json").string() +
-                                ": "))
+  EXPECT_TRUE(r.err.starts_with("vx purge: could not remove vx's hooks from " +
+                                (home / ".claude/settings.json").string() + ": "))
       << r;
   EXPECT_EQ(readFile(home / ".claude/settings.json"), "{\"hooks\": ");
   EXPECT_FALSE(fs::is_symlink(home / ".claude/skills/vx"));

@@ -55,8 +55,8 @@ TEST_F(SymbolLinkE2E, LinksAndRegistersOnceHoweverOftenRun) {
   })"));
   // Recorded once, for purge to undo.
   EXPECT_EQ(nlohmann::json::parse(readFile(home / ".config/vx/links.json")),
-            nlohmann::json::parse(R"({"links": [{"link": ")" + (target / "vx").string() + R"(", "settings": ")" +
-                                  settings.string() + R"("}]})"));
+            nlohmann::json::parse(R"({"links": [{"link": ")" + (target / "vx").string() +
+                                  R"(", "settings": ")" + settings.string() + R"("}]})"));
 }
 
 TEST_F(SymbolLinkE2E, ReplacesLinksButNeverOtherEntries) {

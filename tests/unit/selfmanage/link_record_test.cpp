@@ -30,9 +30,11 @@ TEST(RecordLink, OneEntryPerLinkAbsoluteAndOwnerOnly) {
 
   EXPECT_EQ(nlohmann::json::parse(test::readFile(record)),
             nlohmann::json::parse(R"({"links": [{"link": "/q/skills/vx", "settings": ""},
-                                                {"link": ")" + (home / "p/.claude/skills/vx").string() +
+                                                {"link": ")" +
+                                  (home / "p/.claude/skills/vx").string() +
                                   R"(", "settings": "/elsewhere/settings.json"}]})"));
-  EXPECT_EQ(fs::status(record).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(record).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(RecordLink, ARecordOfAnotherShapeStartsAfresh) {
