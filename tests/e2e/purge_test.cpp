@@ -398,18 +398,24 @@ TEST_F(PurgeScriptE2E, UndoesTheSkillLinksAndOnlyItsOwnHooks) {
   EXPECT_FALSE(fs::exists(home / ".config/vx/links.json"));
 }
 
-TEST_F(PurgeScriptE2E, SettingsItCannotReadAreAFailureLeftAlone) {
-  RunResult linked = run(commands / "vx", {"symbol_link", (home / ".claude/skills").string()});
+// A settings file that is not JSON is left as it is: a failure when it names the folder being
+// removed, none of purge's business otherwise.
+TEST_F(PurgeScriptE2E, SettingsItCannotReadAreLeftAlone) {
+  RunResult linked = run(commands / "vx", {"symbol_link", (home / "p/.claude/skills").string()});
   ASSERT_EQ(linked.status, 0) << linked;
-  dir.write(".claude/settings.json", "{\"hooks\": ");
+  const std::string broken = R"({"hooks": {"Stop": [{"hooks": [{"command": ")" + skills.string() + "/vx/x";
+  dir.write(".claude/settings.json", "{\"model\": ");
+  dir.write("p/.claude/settings.json", broken);
 
   RunResult r = runNodeOnly({(skills / "vx/scripts/purge.mjs").string()});
   EXPECT_EQ(r.status, 1) << r;
   EXPECT_TRUE(r.err.starts_with("vx purge: could not remove vx's hooks from " +
-                                (home / ".claude/settings.json").string() + ": "))
+                                (home / "p/.claude/settings.json").string() + ": "))
       << r;
-  EXPECT_EQ(readFile(home / ".claude/settings.json"), "{\"hooks\": ");
-  EXPECT_FALSE(fs::is_symlink(home / ".claude/skills/vx"));
+  EXPECT_EQ(r.err.find(".claude/settings.json", r.err.find('\n')), std::string::npos) << r;
+  EXPECT_EQ(readFile(home / ".claude/settings.json"), "{\"model\": ");
+  EXPECT_EQ(readFile(home / "p/.claude/settings.json"), broken);
+  EXPECT_FALSE(fs::is_symlink(home / "p/.claude/skills/vx"));
   EXPECT_TRUE(names(skills).empty());
 }
 

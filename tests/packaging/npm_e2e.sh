@@ -210,6 +210,14 @@ grep -q "^vx: linked ~/.claude/skills/vx for Claude Code, but could not register
   "$tmp/unreadable.log" || fail "the install did not say what to run: $(cat "$tmp/unreadable.log")"
 [ "$(cat "$home/.claude/settings.json")" = '{"model": ' ] || fail "the unreadable settings file was changed"
 cp "$tmp/settings.json" "$home/.claude/settings.json"
+# A folder of the user's own where the link would go: nothing is linked, and the install says so.
+rm "$home/.claude/skills/vx"
+mkdir "$home/.claude/skills/vx"
+node "$package_dir/install-skills.mjs" >"$tmp/unlinked.log" 2>&1 || fail "the install script failed: $(cat "$tmp/unlinked.log")"
+grep -qx "vx: Claude Code is not set up ($home/.claude/skills/vx exists and is not a symlink); run: vx symbol_link ~/.claude/skills" \
+  "$tmp/unlinked.log" || fail "the install did not say what to run: $(cat "$tmp/unlinked.log")"
+rmdir "$home/.claude/skills/vx"
+vx symbol_link "$home/.claude/skills" >/dev/null
 
 # Starts vx-devserver (log NAME.log, then the extra flags) and sets `url` to where it listens.
 # Not in a subshell, so cleanup knows its process.

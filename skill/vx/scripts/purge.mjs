@@ -107,9 +107,12 @@ class Purger {
       if (err.code !== "ENOENT" && err.code !== "ENOTDIR") this.fail(`could not read ${file}: ${err.message}`);
       return;
     }
+    // A file that never names the folders holds nothing of theirs, readable or not.
+    const inside = (command) => skillDirs.some((dir) => command.includes(dir + path.sep));
+    if (!inside(text)) return;
     let edited;
     try {
-      edited = withoutHookEntries(text, (command) => skillDirs.some((dir) => command.includes(dir + path.sep)));
+      edited = withoutHookEntries(text, inside);
     } catch (err) {
       this.fail(`could not remove vx's hooks from ${file}: ${err.message}`);
       return;
