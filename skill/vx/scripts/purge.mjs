@@ -6,15 +6,17 @@
 //   node purge.mjs hermes cc ...   only the named agents' skill folders and npm packages
 //
 // With a folder go what was installed or linked to it: its command link in ~/.local/bin, the
-// completion scripts its installer listed in the folder's .installed.json, the Claude Code link
-// ~/.claude/skills/vx when it points into the folder, and the hook entries of
-// ~/.claude/settings.json whose commands run a script inside it. The shared folder vx also holds
-// the hooks and the updater of the other agents: while one of them stays, purging Claude Code
-// (cc) takes only its SKILL.md (and its bin/), and the folder goes with the last agent.
+// completion scripts its installer listed in the folder's .installed.json, the links into it
+// (~/.claude/skills/vx, and those `vx symbol_link` listed in ~/.config/vx/links.json), and the
+// hook entries of their settings files and ~/.claude/settings.json whose commands run a script
+// inside it, cut out of the file's text so that the rest stays byte for byte. The shared folder
+// vx also holds the hooks and the updater of the other agents: while one of them stays, purging
+// Claude Code (cc) takes only its SKILL.md (and its bin/), and the folder goes with the last
+// agent.
 //
-// It only ever removes the known paths below, under the home directory, and says what it removed,
-// one line per item. Exit status 0 on success, 1 when something could not be removed, 2 for an
-// unknown alias (nothing is removed then).
+// It only ever removes the known paths below, under the home directory, and what those lists
+// name, and says what it removed, one line per item. Exit status 0 on success, 1 when something
+// could not be removed, 2 for an unknown alias (nothing is removed then).
 
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
