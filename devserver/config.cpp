@@ -154,7 +154,7 @@ std::string usage() {
          "flags:\n"
          "  --listen HOST:PORT    address to listen on (default 127.0.0.1:8765; port 0 picks a free one)\n"
          "  --data DIR            folder holding one folder per space (default ./vx-devserver-data)\n"
-         "  --config FILE         JSON file with users, tokens and spaces (see devserver/README.md)\n"
+         "  --config FILE         JSON file with users, tokens and spaces (see vx-devserver(1))\n"
          "  --user NAME           user that --app-token and --gateway-key belong to (default dev)\n"
          "  --app-token TOKEN     accept TOKEN in the Apptoken header (repeatable)\n"
          "  --gateway-key KEY     accept KEY (starting with nv-) in the Nuvo-Token header (repeatable)\n"

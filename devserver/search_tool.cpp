@@ -42,7 +42,9 @@ std::expected<Request, ToolError> readRequest(const json& body) {
   r.maxResults = f.integer("max_results", 50);
   r.timeout = f.integer("timeout", 30);
   if (r.query.empty()) f.fail("query is required");
-  if (r.rootDir.empty()) r.rootDir = ".";
+  // Appended, not assigned: g++ 12 misjudges the size of a literal assigned to a string that is
+  // known to be empty here and warns of an overflow that cannot happen.
+  if (r.rootDir.empty()) r.rootDir.push_back('.');
   if (r.type != "content" && r.type != "files") f.fail("search_type must be \"content\" or \"files\"");
   if (r.outputMode != "content" && r.outputMode != "files_only" && r.outputMode != "count") {
     f.fail("output_mode must be \"content\", \"files_only\" or \"count\"");

@@ -56,6 +56,33 @@ service. The first line on standard output is \\fBlistening on http://HOST:PORT\
 request goes to standard error. SIGINT or SIGTERM stops it with status 0; a bad command line or
 configuration ends it with status 2.
 .SH OPTIONS
-${flags}.SH SEE ALSO
+${flags}.SH CONFIGURATION FILE
+The file given to \\fB\\-\\-config\\fR is one JSON object with two lists:
+.PP
+.nf
+{
+  \\(dqusers\\(dq: [
+    {\\(dqname\\(dq: \\(dqalice\\(dq, \\(dqapp_tokens\\(dq: [\\(dqalice\\-token\\(dq], \\(dqgateway_keys\\(dq: [\\(dqnv\\-alice\\-key\\(dq]},
+    {\\(dqname\\(dq: \\(dqbob\\(dq, \\(dqapp_tokens\\(dq: [\\(dqbob\\-token\\(dq]}
+  ],
+  \\(dqspaces\\(dq: [
+    {\\(dqname\\(dq: \\(dqteam\\(dq, \\(dqowner\\(dq: \\(dqalice\\(dq,
+     \\(dqmembers\\(dq: [{\\(dquser\\(dq: \\(dqbob\\(dq, \\(dqrole\\(dq: \\(dqmember\\(dq}]},
+    {\\(dqname\\(dq: \\(dqhandbook\\(dq, \\(dqowner\\(dq: \\(dqalice\\(dq, \\(dqpublic\\(dq: true}
+  ]
+}
+.fi
+.PP
+A user's name is also the user code the session check answers. Gateway keys start with
+\\fBnv\\-\\fR and are accepted only in the Nuvo\\-Token header; app tokens must not, and are
+accepted only in the Apptoken header. Every token is unique. Member roles are \\fBadmin\\fR,
+\\fBmember\\fR or \\fBworker\\fR; owners and members must be declared users. Every user also has a
+personal space \\fBnuvo\\-\\fIname\\fR, and a \\fBpublic\\fR space is reachable by every user.
+.PP
+Without \\fB\\-\\-config\\fR there is one user, \\fB\\-\\-user\\fR, who owns every space: any valid
+space name is accepted and its folder is made on first use. With it, only the declared spaces
+and each user's personal space exist; \\fB\\-\\-app\\-token\\fR and \\fB\\-\\-gateway\\-key\\fR
+then add tokens to \\fB\\-\\-user\\fR.
+.SH SEE ALSO
 vx(1)
 ")

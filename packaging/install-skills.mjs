@@ -1,4 +1,5 @@
-// Puts vx's skill folders into ~/.agents/skills, where vx and the agent hosts look for them:
+// Puts vx's skill folders into ~/.agents/skills, where vx and the agent hosts look for them, and
+// sets up what the installed commands need around them:
 //
 //   node install-skills.mjs [SKILL-DIR]
 //
@@ -6,10 +7,24 @@
 // the skill/ folder beside this script. npm runs it after installing a vx package; where the
 // package manager skips install scripts (pnpm), or after installing vx another way, run it once.
 //
-// An earlier copy of a folder is replaced whole. Every agent's folder gets its own copy of the
-// shared removal script (vx/scripts/purge.mjs), so `vx purge` finds it with that agent alone
-// installed. The home directory is the one vx uses: USERPROFILE, else the account's home
-// directory, else HOME. Exit status 0 on success, 1 when a folder could not be put in place.
+// The commands installed with this script are those of the npm package it belongs to (its
+// package.json), or else those in the bin folder of the prefix it was installed under
+// (<prefix>/share/vx/install-skills.mjs: <prefix>/bin). For each of them it checks that the
+// program starts and can load libcurl; when `vx` itself (Claude Code's command) is among them, it
+// runs `vx symbol_link ~/.claude/skills`, which links the skill for Claude Code and registers its
+// hooks in ~/.claude/settings.json. An npm install also writes each command's completion scripts
+// where bash, zsh and fish look for a user's own. What it puts outside the skill folder is listed
+// in the folder's .installed.json, so `vx purge` removes it with the folder.
+//
+// An earlier copy of a folder is replaced whole, except that the SKILL.md of the shared folder vx
+// belongs to the vx package alone: an agent's package ships that folder (it holds the hooks and
+// the updater) without it, and keeps one that the vx package installed. Every agent's folder gets
+// its own copy of the shared removal script (vx/scripts/purge.mjs), so `vx purge` finds it with
+// that agent alone installed. The home directory is the one vx uses: USERPROFILE, else the
+// account's home directory, else HOME.
+//
+// Exit status 0 when the folders are in place, whatever else could not be set up (each such
+// trouble is one line that says what to run); 1 when a folder could not be put in place.
 
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -18,6 +33,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+const REQUIREMENTS = "Linux x86-64 with glibc 2.35 or newer and libcurl (libcurl.so.4; Debian and Ubuntu: libcurl4)";
 
 function homeDir() {
   if (process.env.USERPROFILE) return process.env.USERPROFILE;
@@ -30,10 +46,17 @@ function homeDir() {
   return process.env.HOME ?? "";
 }
 
+// `file` under the home directory written with "~", as a user would type it.
+function tilde(file, home) {
+  return file === home || file.startsWith(home + path.sep) ? "~" + file.slice(home.length) : file;
+}
+
 // Copies `source` next to `dest` first, with a copy of `purgeScript` when it has no removal
 // script of its own, and swaps it in, so an interrupted run never leaves half a folder behind. A
-// link at `dest` (a developer's checkout) is replaced, not followed.
-function replaceFolder(source, dest, purgeScript) {
+// link at `dest` (a developer's checkout) is replaced, not followed. With `keepSkill`, when
+// `source` has no SKILL.md, the SKILL.md and .installed.json at `dest` stay: they belong to the
+// package that does ship it.
+function replaceFolder(source, dest, purgeScript, keepSkill) {
   const staging = `${dest}.installing-${process.pid}`;
   fs.rmSync(staging, { recursive: true, force: true });
   fs.cpSync(source, staging, { recursive: true });
@@ -42,29 +65,132 @@ function replaceFolder(source, dest, purgeScript) {
     fs.mkdirSync(path.dirname(ownPurge), { recursive: true });
     fs.copyFileSync(purgeScript, ownPurge);
   }
+  if (keepSkill && !fs.existsSync(path.join(staging, "SKILL.md"))) {
+    for (const name of ["SKILL.md", ".installed.json"]) {
+      if (isFile(path.join(dest, name))) fs.copyFileSync(path.join(dest, name), path.join(staging, name));
+    }
+  }
   fs.rmSync(dest, { recursive: true, force: true });
   fs.renameSync(staging, dest);
 }
 
-// The package's commands, when this script is part of an npm package: a binary that cannot start
-// here (a missing shared library) is better reported now than at the agent's first call.
-function checkCommands() {
-  let bin = {};
+function isFile(file) {
   try {
-    bin = JSON.parse(fs.readFileSync(path.join(here, "package.json"), "utf8")).bin ?? {};
+    return fs.lstatSync(file).isFile();
   } catch {
-    return;
+    return false;
   }
-  for (const [name, file] of Object.entries(bin)) {
-    const run = spawnSync(path.join(here, file), ["--version"], { encoding: "utf8" });
-    if (run.error || run.status !== 0) {
-      const detail = run.error ? run.error.message : (run.stderr || "").trim();
-      process.stderr.write(
-        `${name}: the program does not start on this system: ${detail}\n` +
-          `${name}: it needs glibc 2.36 and the libraries libcurl4, libfmt9 and libutf8proc2 (Debian 12 names)\n`,
-      );
+}
+
+// The commands installed with this script: name → program path.
+function installedCommands(folders) {
+  const commands = new Map();
+  let manifest = null;
+  try {
+    manifest = JSON.parse(fs.readFileSync(path.join(here, "package.json"), "utf8"));
+  } catch {
+    // Not part of an npm package.
+  }
+  if (manifest) {
+    for (const [name, file] of Object.entries(manifest.bin ?? {})) commands.set(name, path.join(here, file));
+    return { commands, fromNpm: true };
+  }
+  if (path.basename(here) === "vx" && path.basename(path.dirname(here)) === "share") {
+    const bin = path.join(here, "..", "..", "bin");
+    for (const name of folders) {
+      const program = path.join(bin, name);
+      try {
+        fs.accessSync(program, fs.constants.X_OK);
+        commands.set(name, program);
+      } catch {
+        // Not installed under this prefix.
+      }
     }
   }
+  return { commands, fromNpm: false };
+}
+
+// Whether `program` starts here, and a line when it does not or cannot load libcurl, which it
+// opens only at its first request. The loader is asked to preload libcurl: it looks for it
+// exactly as the program does, and says so on standard error when it cannot load it.
+function probe(name, program) {
+  const run = spawnSync(program, ["--version"], {
+    encoding: "utf8",
+    env: { ...process.env, LD_PRELOAD: "libcurl.so.4" },
+  });
+  const stderr = (run.stderr || "").trim();
+  if (run.error || run.status !== 0) {
+    const detail = run.error ? run.error.message : stderr || `exit status ${run.status}`;
+    return { starts: false, trouble: `${name}: the program does not start on this system (${detail}); it needs ${REQUIREMENTS}` };
+  }
+  if (stderr.includes("libcurl.so.4")) {
+    const detail = stderr.split("\n")[0];
+    return { starts: true, trouble: `${name}: libcurl cannot be loaded (${detail}); every request needs it: install libcurl4` };
+  }
+  return { starts: true, trouble: "" };
+}
+
+// Where each shell looks for a user's own completions, and the file name it wants.
+function completionFiles(home, name) {
+  const env = process.env;
+  const dataHome = env.XDG_DATA_HOME || path.join(home, ".local", "share");
+  const configHome = env.XDG_CONFIG_HOME || path.join(home, ".config");
+  const bashDir = env.BASH_COMPLETION_USER_DIR || path.join(dataHome, "bash-completion");
+  return [
+    { shell: "bash", file: path.join(bashDir, "completions", name) },
+    { shell: "zsh", file: path.join(dataHome, "zsh", "site-functions", `_${name}`) },
+    { shell: "fish", file: path.join(configHome, "fish", "completions", `${name}.fish`) },
+  ];
+}
+
+// Writes the completion scripts that `program` prints for itself; returns the files written and
+// the shells that got none.
+function writeCompletions(home, name, program) {
+  const written = [];
+  const missing = [];
+  for (const { shell, file } of completionFiles(home, name)) {
+    const run = spawnSync(program, ["completion", shell], { encoding: "utf8" });
+    if (run.error || run.status !== 0 || !run.stdout) {
+      missing.push(shell);
+      continue;
+    }
+    try {
+      fs.mkdirSync(path.dirname(file), { recursive: true });
+      fs.writeFileSync(file, run.stdout);
+      written.push(file);
+    } catch {
+      missing.push(shell);
+    }
+  }
+  return { written, missing };
+}
+
+// Links the skill for Claude Code and registers its hooks, with vx's own rule for both. Says in
+// one line what was done, or what to run when it could not be done.
+function setUpClaudeCode(home, vx) {
+  const target = path.join(home, ".claude", "skills");
+  const retry = `run: vx symbol_link ${tilde(target, home)}`;
+  // vx finds the shared folder through HOME: the one just installed.
+  const run = spawnSync(vx, ["symbol_link", target], { encoding: "utf8", env: { ...process.env, HOME: home } });
+  if (run.error || run.status !== 0) {
+    const detail = run.error ? run.error.message : (run.stderr || "").split("\n")[0].replace(/^Error: /, "");
+    warn(`vx: Claude Code is not set up (${detail}); ${retry}`);
+    return;
+  }
+  const lines = (run.stdout || "").split("\n");
+  const after = (prefix) => (lines.find((l) => l.startsWith(prefix)) ?? "").slice(prefix.length);
+  const link = tilde(after("vx: symlinked → "), home);
+  const warning = after("vx: warning: ");
+  if (warning) warn(`vx: linked ${link} for Claude Code, but ${warning}; fix that, then ${retry}`);
+  else say(`vx: set up for Claude Code: ${link}, hooks in ${tilde(after("vx: registered hooks → "), home)}`);
+}
+
+function say(line) {
+  process.stdout.write(`${line}\n`);
+}
+
+function warn(line) {
+  process.stderr.write(`${line}\n`);
 }
 
 function main() {
@@ -81,13 +207,32 @@ function main() {
   }
   const skillRoot = path.join(home, ".agents", "skills");
   fs.mkdirSync(skillRoot, { recursive: true });
-  const folders = fs.readdirSync(shipped, { withFileTypes: true }).filter((e) => e.isDirectory());
-  for (const folder of folders.map((e) => e.name).sort()) {
-    const dest = path.join(skillRoot, folder);
-    replaceFolder(path.join(shipped, folder), dest, purgeScript);
-    process.stdout.write(`vx: installed ${dest}\n`);
+  const folders = fs
+    .readdirSync(shipped, { withFileTypes: true })
+    .filter((e) => e.isDirectory())
+    .map((e) => e.name)
+    .sort();
+  for (const folder of folders) {
+    replaceFolder(path.join(shipped, folder), path.join(skillRoot, folder), purgeScript, folder === "vx");
   }
-  checkCommands();
+  say(`vx: installed ${folders.join(", ")} in ${tilde(skillRoot, home)}`);
+
+  const { commands, fromNpm } = installedCommands(folders);
+  for (const [name, program] of commands) {
+    const { starts, trouble } = probe(name, program);
+    if (trouble) warn(trouble);
+    if (!starts) continue;
+    const installed = { files: [] };
+    if (fromNpm) {
+      const { written, missing } = writeCompletions(home, name, program);
+      installed.files = written;
+      if (missing.length > 0) warn(`${name}: no completion script for ${missing.join(", ")} (\`${name} completion\` gave none)`);
+    }
+    if (fs.existsSync(path.join(skillRoot, name))) {
+      fs.writeFileSync(path.join(skillRoot, name, ".installed.json"), JSON.stringify(installed, null, 2) + "\n");
+    }
+    if (name === "vx") setUpClaudeCode(home, program);
+  }
   return 0;
 }
 

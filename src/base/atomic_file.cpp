@@ -23,8 +23,14 @@ constexpr int kMaxLinkHops = 40;
 // digits.
 constexpr std::string_view kRandomPart = "XXXXXX";
 
-// The name of every temporary file for `name`, up to its random part.
-std::string temporaryPrefix(std::string_view name) { return "." + std::string(name) + ".tmp-"; }
+// The name of every temporary file for `name`, up to its random part. Built by appending:
+// g++ 12 misjudges the size of an insert at the front of a string ("." + name) at -O3 and
+// warns of an overflow that cannot happen.
+std::string temporaryPrefix(std::string_view name) {
+  std::string prefix = ".";
+  prefix.append(name).append(".tmp-");
+  return prefix;
+}
 
 bool isTemporaryName(std::string_view entry, std::string_view prefix) {
   if (entry.size() != prefix.size() + kRandomPart.size() || !entry.starts_with(prefix)) return false;

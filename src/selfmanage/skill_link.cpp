@@ -13,6 +13,7 @@
 #include "base/fs.h"
 #include "base/home.h"
 #include "selfmanage/hooks.h"
+#include "selfmanage/link_record.h"
 
 namespace vx::selfmanage {
 
@@ -62,6 +63,9 @@ Result<std::string> SymlinkSkill(const std::string& targetDir) {
 
   std::string msg = fmt::format("vx: symlinked → {}", symlinkPath);
   const std::string settingsPath = inferClaudeSettingsPath(targetDir, *home);
+  // Only purge reads the record, to undo the link and the hooks; a link that works is not
+  // reported as failed for want of it.
+  (void)recordLink(linkRecordPath(*home), symlinkPath, settingsPath);
   if (settingsPath.empty()) return msg;
   auto registered = registerClaudeHooks(settingsPath, sourceDir);
   if (!registered) {

@@ -9,7 +9,8 @@ namespace vx::selfmanage {
 
 // Makes `targetDir`/vx a symbolic link to the shared skill folder ~/.agents/skills/vx (home from
 // HOME), creating `targetDir` when needed and replacing an old link, then registers the hooks in
-// the settings file that governs `targetDir`. Returns the lines to print: the link line, then the
+// the settings file that governs `targetDir`, and records both for purge (linkRecordPath; a record
+// that cannot be written is passed over). Returns the lines to print: the link line, then the
 // registration line or a warning when registration failed (still a success). Fails when the
 // shared folder is missing, when `targetDir`/vx exists and is not a link, or when a step of
 // making the link fails; steps already done are not undone.

@@ -5,6 +5,7 @@
 
 #include "base/process.h"
 #include "run_vx.h"
+#include "text/strings.h"
 
 namespace vx::test {
 namespace {
@@ -306,7 +307,8 @@ TEST_F(PurgeScriptE2E, RefusesUnknownAliasesBeforeRemovingAnything) {
 TEST_F(PurgeScriptE2E, NpmTroubleIsAFailure) {
   RunResult failing = run(commands / "vx", {"purge", "cc"}, {{"FAKE_UNINSTALL_STATUS", "1"}});
   EXPECT_EQ(failing.status, 3) << failing;
-  EXPECT_EQ(failing.out, removed(commands / "vx") + removed(skills / "vx"));
+  EXPECT_EQ(failing.out,
+            removed(commands / "vx") + removed(skills / "vx/SKILL.md") + removed(skills / "vx/bin"));
   EXPECT_TRUE(
       failing.err.starts_with("vx purge: npm uninstall -g @lumo/vx-cli failed: npm says no\n"
                               "Error: vx: purge failed: exit status 1\n"))
@@ -316,6 +318,105 @@ TEST_F(PurgeScriptE2E, NpmTroubleIsAFailure) {
   RunResult noNpm = runNodeOnly({(skills / "vx-codex/scripts/purge.mjs").string(), "codex"});
   EXPECT_EQ(noNpm.status, 0) << noNpm;
   EXPECT_EQ(noNpm.out, removed(commands / "vx-codex") + removed(skills / "vx-codex"));
+}
+
+// Claude Code's set-up goes with the folder it points into, and nothing else does: the links that
+// `vx symbol_link` made, and in each settings file only the hook entries that run a script inside
+// the folder, cut out of the text as written.
+TEST_F(PurgeScriptE2E, UndoesTheSkillLinksAndOnlyItsOwnHooks) {
+  struct Case {
+    const char* name;
+    std::string before;  // HOOK: the shared folder's hook script; HERMES: the Hermes folder
+    std::string after;
+  };
+  const Case cases[] = {
+      {"OtherEntriesKeptAsWritten", R"({
+  "model":"opus",   "hooks": {
+    "PreToolUse": [
+      { "matcher": "Bash", "hooks": [ { "type": "command", "command": "guard", "timeout": 1.50e1 } ] },
+      {"matcher":"Bash","hooks":[{"type":"command","command":"HOOK pre-tool-use-vx"}]}
+    ],
+    "SessionStart": [{"hooks":[{"type":"command","command":"HOOK session-start","async":false}]}]
+  },
+  "env": {"A": "\u00e9"}
+}
+)",
+       R"({
+  "model":"opus",   "hooks": {
+    "PreToolUse": [
+      { "matcher": "Bash", "hooks": [ { "type": "command", "command": "guard", "timeout": 1.50e1 } ] }
+    ]
+  },
+  "env": {"A": "\u00e9"}
+}
+)"},
+      {"OnlyVxEntries",
+       R"({"hooks": {"SessionStart": [{"hooks": [{"type": "command", "command": "HOOK x"}]}]}})"
+       "\n",
+       "{}\n"},
+      {"FirstOfSeveral",
+       R"({"hooks": {"Stop": [{"hooks": [{"command": "HOOK stop"}]}, {"hooks": [{"command": "mine"}]}]}})",
+       R"({"hooks": {"Stop": [{"hooks": [{"command": "mine"}]}]}})"},
+      {"EmptyHooksOfTheUsersOwn", R"({"hooks": {}})", R"({"hooks": {}})"},
+      // Scripts outside the folder being removed stay, and so does what is not a hook.
+      {"OtherFoldersStay",
+       R"({"hooks": {"Stop": [{"hooks": [{"command": "HERMES/hooks/run-hook.cmd"}, {"command": "/opt/vx/hooks/run-hook.cmd"}]}]}, "x": {"hooks": {}}})",
+       R"({"hooks": {"Stop": [{"hooks": [{"command": "HERMES/hooks/run-hook.cmd"}, {"command": "/opt/vx/hooks/run-hook.cmd"}]}]}, "x": {"hooks": {}}})"},
+  };
+  auto fill = [&](std::string text) {
+    text = text::replaceAll(text, "HOOK", (skills / "vx/hooks/run-hook.cmd").string());
+    return text::replaceAll(text, "HERMES", (skills / "vx-hermes").string());
+  };
+  // Each case in a project of its own, linked as a user would; the user's own set-up as the
+  // installer makes it.
+  std::vector<fs::path> links{home / ".claude/skills/vx"};
+  RunResult own = run(commands / "vx", {"symbol_link", (home / ".claude/skills").string()});
+  ASSERT_EQ(own.status, 0) << own;
+  for (const Case& c : cases) {
+    const fs::path project = home / "projects" / c.name;
+    RunResult linked = run(commands / "vx", {"symbol_link", (project / ".claude/skills").string()});
+    ASSERT_EQ(linked.status, 0) << linked;
+    dir.write(fs::relative(project / ".claude/settings.json", home).string(), fill(c.before));
+    links.push_back(project / ".claude/skills/vx");
+  }
+
+  RunResult r = run(commands / "vx", {"purge", "claude-code"});
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_EQ(r.err, "");
+  for (const fs::path& link : links) {
+    EXPECT_FALSE(fs::is_symlink(link)) << link;
+    EXPECT_NE(r.out.find(removed(link)), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(readFile(home / ".claude/settings.json"), "{}\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(readFile(home / "projects" / c.name / ".claude/settings.json"), fill(c.after));
+  }
+  // The other agents still have the shared folder's hooks and updater.
+  EXPECT_TRUE(fs::exists(skills / "vx/scripts/vx-updater.mjs"));
+  EXPECT_FALSE(fs::exists(skills / "vx/SKILL.md"));
+  EXPECT_FALSE(fs::exists(home / ".config/vx/links.json"));
+}
+
+// A settings file that is not JSON is left as it is: a failure when it names the folder being
+// removed, none of purge's business otherwise.
+TEST_F(PurgeScriptE2E, SettingsItCannotReadAreLeftAlone) {
+  RunResult linked = run(commands / "vx", {"symbol_link", (home / "p/.claude/skills").string()});
+  ASSERT_EQ(linked.status, 0) << linked;
+  const std::string broken = R"({"hooks": {"Stop": [{"hooks": [{"command": ")" + skills.string() + "/vx/x";
+  dir.write(".claude/settings.json", "{\"model\": ");
+  dir.write("p/.claude/settings.json", broken);
+
+  RunResult r = runNodeOnly({(skills / "vx/scripts/purge.mjs").string()});
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_TRUE(r.err.starts_with("vx purge: could not remove vx's hooks from " +
+                                (home / "p/.claude/settings.json").string() + ": "))
+      << r;
+  EXPECT_EQ(r.err.find(".claude/settings.json", r.err.find('\n')), std::string::npos) << r;
+  EXPECT_EQ(readFile(home / ".claude/settings.json"), "{\"model\": ");
+  EXPECT_EQ(readFile(home / "p/.claude/settings.json"), broken);
+  EXPECT_FALSE(fs::is_symlink(home / "p/.claude/skills/vx"));
+  EXPECT_TRUE(names(skills).empty());
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ esac
   }
 };
 
-constexpr const char* kOneUpdate = "ls -g --depth=0 --json\ninstall -g @lumo/vx-cli-hermes@latest\n";
+constexpr const char* kOneUpdate =
+    "ls -g --depth=0 --json\ninstall -g --allow-scripts=@lumo/vx-cli-hermes @lumo/vx-cli-hermes@latest\n";
 
 TEST_F(UpdaterScriptE2E, AtMostOncePerHour) {
   RunResult first = update();

@@ -53,6 +53,10 @@ TEST_F(SymbolLinkE2E, LinksAndRegistersOnceHoweverOftenRun) {
     "SessionStart": [{"hooks": [{"type": "command", "command": ")" +
                                          hookCmd + R"( session-start", "async": false}]}]
   })"));
+  // Recorded once, for purge to undo.
+  EXPECT_EQ(nlohmann::json::parse(readFile(home / ".config/vx/links.json")),
+            nlohmann::json::parse(R"({"links": [{"link": ")" + (target / "vx").string() +
+                                  R"(", "settings": ")" + settings.string() + R"("}]})"));
 }
 
 TEST_F(SymbolLinkE2E, ReplacesLinksButNeverOtherEntries) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # vx's Debian package: built with scripts/build-deb, checked by lintian, installed with dpkg -i,
-# found by bash, zsh, fish and man, and removed with dpkg -r without a file left behind.
+# found by bash, zsh, fish and man, its agents' commands and skills installed for a user, and
+# removed with dpkg -r without a file left behind.
 #
 #   tests/packaging/deb_test.sh OUT-DIR    (the package is built there; keep it for the next run)
 #
@@ -76,6 +77,27 @@ for page in vx vx-devserver; do
   [ -z "$warnings" ] || fail "man warns about $path: $warnings"
 done
 [ -x /usr/share/vx/skill/vx/hooks/run-hook.cmd ] || fail "the hook script is not executable"
+
+step "every skill names a command the package installs, and vx answers to each name"
+for skill in /usr/share/vx/skill/*/SKILL.md; do
+  command="$(basename "$(dirname "$skill")")"
+  [ "$(command -v "$command")" = "/usr/bin/$command" ] || fail "the skill $command has no command"
+  [ "$(readlink -f "/usr/bin/$command")" = "$(readlink -f /usr/bin/vx)" ] || fail "/usr/bin/$command is not vx"
+  [ "$("$command" --version)" = "$command version ${version/\~/-}" ] || fail "$command --version: $("$command" --version)"
+  man -w "$command" >/dev/null || fail "man does not find $command"
+done
+
+step "install-skills.mjs for a user: the skill folders and Claude Code"
+user_home="$tmp/user"
+mkdir -p "$user_home"
+HOME="$user_home" USERPROFILE="$user_home" node /usr/share/vx/install-skills.mjs >"$tmp/skills.log" 2>&1 ||
+  fail "install-skills.mjs failed: $(cat "$tmp/skills.log")"
+for folder in vx vx-codex vx-hermes vx-openclaw; do
+  [ -f "$user_home/.agents/skills/$folder/SKILL.md" ] || fail "no $folder skill for the user"
+done
+grep -qx 'vx: set up for Claude Code: ~/.claude/skills/vx, hooks in ~/.claude/settings.json' "$tmp/skills.log" ||
+  fail "Claude Code was not set up: $(cat "$tmp/skills.log")"
+[ "$(readlink "$user_home/.claude/skills/vx")" = "$user_home/.agents/skills/vx" ] || fail "no Claude Code link"
 
 step "dpkg -r leaves no file behind"
 dpkg -r vx >/dev/null

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # vx's npm packages end to end, against a real npm registry on loopback (verdaccio): publish
-# version X, install one package globally under a temporary prefix and home, use it against
-# vx-devserver, publish X+1 and let the updater that vx starts bring the install to X+1, then
-# purge everything, and purge one agent of a two-package install.
+# version X, install one package globally under a temporary prefix and home (which sets vx up for
+# Claude Code and writes the completions), use it against vx-devserver, publish X+1 and let the
+# updater that vx starts bring the install to X+1, then purge everything and check that nothing
+# points at what is gone, and purge one agent of a two-package install. An agent's package alone
+# presents no skill whose command it lacks.
 #
 #   tests/packaging/npm_e2e.sh BUILD-DIR
 #
@@ -123,8 +125,21 @@ if NODE_OPTIONS="--require $tmp/darwin.cjs" npm install -g --loglevel=error @lum
 fi
 grep -q EBADPLATFORM "$tmp/refusal.log" || fail "no EBADPLATFORM refusal: $(cat "$tmp/refusal.log")"
 
-step "npm install -g @lumo/vx-cli@$version"
-npm install -g --loglevel=error "@lumo/vx-cli@$version" >/dev/null
+# Settings of the user's own that vx's hooks join: they stay.
+mkdir -p "$home/.claude"
+cat >"$home/.claude/settings.json" <<'JSON'
+{"model": "opus", "hooks": {"PreToolUse": [{"matcher": "Bash", "hooks": [{"type": "command", "command": "true own-check", "timeout": 5}]}]}}
+JSON
+
+step "npm install -g @lumo/vx-cli@$version, as the README says"
+# At npm's own log level: no warning block, and with the scripts in the foreground, what the
+# install script says.
+npm install -g --allow-scripts=@lumo/vx-cli --foreground-scripts "@lumo/vx-cli@$version" \
+  >"$tmp/install.log" 2>"$tmp/install.err" || fail "npm install failed: $(cat "$tmp/install.err")"
+! grep -iq "warn" "$tmp/install.err" || fail "npm warned at install: $(cat "$tmp/install.err")"
+grep -qx 'vx: set up for Claude Code: ~/.claude/skills/vx, hooks in ~/.claude/settings.json' "$tmp/install.log" ||
+  fail "the install did not say it set up Claude Code: $(cat "$tmp/install.log")"
+[ "$(grep -c '^vx: ' "$tmp/install.log")" = 2 ] || fail "the install said more than two lines: $(cat "$tmp/install.log")"
 [ "$(command -v vx)" = "$prefix/bin/vx" ] || fail "vx is not on npm's bin path"
 [ "$(vx --version)" = "vx version $version" ] || fail "vx --version: $(vx --version)"
 for file in SKILL.md hooks/run-hook.cmd scripts/purge.mjs scripts/vx-updater.mjs; do
@@ -132,6 +147,77 @@ for file in SKILL.md hooks/run-hook.cmd scripts/purge.mjs scripts/vx-updater.mjs
 done
 [ -x "$home/.agents/skills/vx/hooks/run-hook.cmd" ] || fail "the hook script is not executable"
 [ "$(find "$prefix" -type f -name vx | wc -l)" = 1 ] || fail "more than one vx binary under the prefix"
+
+step "Claude Code finds the skill and runs its hooks"
+[ "$(readlink "$home/.claude/skills/vx")" = "$home/.agents/skills/vx" ] || fail "~/.claude/skills/vx is not the link"
+node -e 'const s = require(process.argv[1]); if (s.model !== "opus" || s.hooks.PreToolUse[0].hooks[0].command !== "true own-check")
+  process.exit(1)' "$home/.claude/settings.json" || fail "the user's settings changed: $(cat "$home/.claude/settings.json")"
+# Every command registered for `event` (with the matcher `matcher`, if any), run as Claude Code
+# runs it: through sh, the event's JSON on standard input. Fails on the first that exits 126 or 127
+# (a missing or unrunnable script); prints how many ran.
+run_hooks() {
+  local event=$1 matcher=$2 settings
+  for settings in "${@:3}"; do
+    [ -f "$settings" ] || continue
+    node -e 'const [file, event, matcher] = process.argv.slice(1);
+      for (const e of require(file).hooks?.[event] ?? [])
+        if (!matcher || !e.matcher || e.matcher === matcher) for (const h of e.hooks ?? []) console.log(h.command)' \
+      "$settings" "$event" "$matcher"
+  done | {
+    local ran=0 command status
+    while IFS= read -r command; do
+      status=0
+      printf '{"hook_event_name": "%s", "session_id": "s1", "tool_name": "Bash", "tool_input": {"command": "ls"}}' \
+        "$event" | (cd "$tmp" && CLAUDE_ENV_FILE="$tmp/claude-env" sh -c "$command") >/dev/null 2>&1 || status=$?
+      [ "$status" != 126 ] && [ "$status" != 127 ] || { echo "$event: $command exits $status" >&2; exit 1; }
+      ran=$((ran + 1))
+    done
+    echo "$ran"
+  }
+}
+[ "$(run_hooks SessionStart "" "$home/.claude/settings.json")" = 1 ] || fail "session start does not run vx's hook"
+[ "$(run_hooks PreToolUse Bash "$home/.claude/settings.json")" = 2 ] || fail "a shell call does not run both hooks"
+# A project of its own, linked by hand as the README says.
+project="$tmp/project"
+mkdir -p "$project/.claude"
+vx symbol_link "$project/.claude/skills" >/dev/null
+[ "$(run_hooks SessionStart "" "$project/.claude/settings.json")" = 1 ] || fail "the project's hooks do not run"
+
+step "the completions are where bash, zsh and fish look for a user's own"
+bash_completions="$home/.local/share/bash-completion/completions/vx"
+zsh_completions="$home/.local/share/zsh/site-functions/_vx"
+fish_completions="$home/.config/fish/completions/vx.fish"
+for file in "$bash_completions" "$zsh_completions" "$fish_completions"; do
+  [ -s "$file" ] || fail "no completion script $file"
+done
+bash -c 'source /usr/share/bash-completion/bash_completion && __load_completion vx && complete -p vx' \
+  >/dev/null 2>&1 || fail "bash-completion does not load vx's completion from the user's folder"
+zsh -fc 'fpath=("$HOME/.local/share/zsh/site-functions" $fpath); autoload -Uz compinit && compinit -u -D &&
+  [[ -n ${_comps[vx]} ]]' || fail "zsh does not find _vx on the fpath the README names"
+[[ "$(cd "$tmp" && fish -c 'complete --do-complete "vx re"')" == read* ]] || fail "fish does not complete 'vx re'"
+
+step "the install script checks that vx can load libcurl, and a settings file it cannot read"
+mkdir -p "$tmp/badlibs"
+echo "not a library" >"$tmp/badlibs/libcurl.so.4"
+package_dir="$prefix/lib/node_modules/@lumo/vx-cli"
+LD_LIBRARY_PATH="$tmp/badlibs" node "$package_dir/install-skills.mjs" >"$tmp/probe.log" 2>&1 ||
+  fail "the install script failed: $(cat "$tmp/probe.log")"
+grep -q '^vx: libcurl cannot be loaded (.*libcurl.so.4' "$tmp/probe.log" || fail "no word of libcurl: $(cat "$tmp/probe.log")"
+cp "$home/.claude/settings.json" "$tmp/settings.json"
+echo '{"model": ' >"$home/.claude/settings.json"
+node "$package_dir/install-skills.mjs" >"$tmp/unreadable.log" 2>&1 || fail "the install script failed: $(cat "$tmp/unreadable.log")"
+grep -q "^vx: linked ~/.claude/skills/vx for Claude Code, but could not register hooks in $home/.claude/settings.json: .*; fix that, then run: vx symbol_link ~/.claude/skills\$" \
+  "$tmp/unreadable.log" || fail "the install did not say what to run: $(cat "$tmp/unreadable.log")"
+[ "$(cat "$home/.claude/settings.json")" = '{"model": ' ] || fail "the unreadable settings file was changed"
+cp "$tmp/settings.json" "$home/.claude/settings.json"
+# A folder of the user's own where the link would go: nothing is linked, and the install says so.
+rm "$home/.claude/skills/vx"
+mkdir "$home/.claude/skills/vx"
+node "$package_dir/install-skills.mjs" >"$tmp/unlinked.log" 2>&1 || fail "the install script failed: $(cat "$tmp/unlinked.log")"
+grep -qx "vx: Claude Code is not set up ($home/.claude/skills/vx exists and is not a symlink); run: vx symbol_link ~/.claude/skills" \
+  "$tmp/unlinked.log" || fail "the install did not say what to run: $(cat "$tmp/unlinked.log")"
+rmdir "$home/.claude/skills/vx"
+vx symbol_link "$home/.claude/skills" >/dev/null
 
 # Starts vx-devserver (log NAME.log, then the extra flags) and sets `url` to where it listens.
 # Not in a subshell, so cleanup knows its process.
@@ -165,15 +251,38 @@ if ! wait_for 180 updated; then
 fi
 [ "$(vx --version)" = "vx version $version" ] || fail "vx does not run after the update"
 
-step "vx purge removes the skill folders, the credentials and the npm package"
-vx purge >"$tmp/purge.log" 2>&1 || fail "vx purge failed"
+step "vx purge removes the skill folders, the credentials, the npm package and what pointed at them"
+vx purge >"$tmp/purge.log" 2>&1 || fail "vx purge failed: $(cat "$tmp/purge.log")"
 [ ! -e "$home/.agents/skills/vx" ] || fail "the skill folder is still there"
 [ ! -e "$home/.config/vx/credentials" ] || fail "the credentials are still there"
 ! globally_installed @lumo/vx-cli || fail "npm ls -g still lists @lumo/vx-cli"
 [ ! -e "$prefix/bin/vx" ] || fail "the vx command is still on the bin path"
+for link in "$home/.claude/skills/vx" "$project/.claude/skills/vx"; do
+  [ ! -L "$link" ] || fail "the link $link is still there"
+done
+for file in "$bash_completions" "$zsh_completions" "$fish_completions"; do
+  [ ! -e "$file" ] || fail "the completion script $file is still there"
+done
+settings_files=("$home/.claude/settings.json" "$project/.claude/settings.json")
+! grep -q run-hook.cmd "${settings_files[@]}" || fail "a hook entry still runs vx's hook script"
+[ "$(run_hooks SessionStart "" "${settings_files[@]}")" = 0 ] || fail "session start still runs a hook"
+[ "$(run_hooks PreToolUse Bash "${settings_files[@]}")" = 1 ] || fail "a shell call runs other than the user's own hook"
+node -e 'const s = require(process.argv[1]); if (s.model !== "opus") process.exit(1)' "$home/.claude/settings.json" ||
+  fail "purge changed the user's settings: $(cat "$home/.claude/settings.json")"
 
-step "vx purge hermes on a hermes install removes only that agent"
-npm install -g --loglevel=error @lumo/vx-cli @lumo/vx-cli-hermes >/dev/null
+step "an agent's package alone presents no skill of a command it lacks"
+npm install -g --allow-scripts=@lumo/vx-cli-hermes --loglevel=error @lumo/vx-cli-hermes >/dev/null
+[ -f "$home/.agents/skills/vx-hermes/SKILL.md" ] || fail "the hermes skill is missing"
+[ -f "$home/.agents/skills/vx/scripts/vx-updater.mjs" ] || fail "the updater is missing"
+[ ! -e "$home/.agents/skills/vx/SKILL.md" ] || fail "a hermes-only install presents the vx skill"
+[ ! -e "$home/.claude/skills/vx" ] || fail "a hermes-only install set up Claude Code"
+[ -s "$home/.config/fish/completions/vx-hermes.fish" ] || fail "no fish completion for vx-hermes"
+
+step "vx purge hermes on a two-package install removes only that agent"
+npm install -g --allow-scripts=@lumo/vx-cli --loglevel=error @lumo/vx-cli >/dev/null
+[ -f "$home/.agents/skills/vx/SKILL.md" ] || fail "the vx package did not bring its skill"
+npm install -g --allow-scripts=@lumo/vx-cli-hermes --loglevel=error @lumo/vx-cli-hermes >/dev/null
+[ -f "$home/.agents/skills/vx/SKILL.md" ] || fail "the hermes package took the vx skill away"
 [ "$(installed_version @lumo/vx-cli-hermes)" = "$next" ] || fail "the hermes package is not at $next"
 [ -f "$home/.agents/skills/vx-hermes/scripts/purge.mjs" ] || fail "the hermes skill folder is missing"
 vx-hermes login e2e-token --base-url "$service" >/dev/null
@@ -184,5 +293,7 @@ vx-hermes purge hermes >"$tmp/purge-hermes.log" 2>&1 || fail "vx-hermes purge he
 [ -f "$home/.config/vx/credentials" ] || fail "purging hermes removed the credentials"
 globally_installed @lumo/vx-cli || fail "purging hermes uninstalled @lumo/vx-cli"
 [ "$(VX_BASE_URL="$service" vx read file notes/plan.md 2>/dev/null)" = "first plan" ] || fail "vx stopped working"
+[ ! -e "$home/.config/fish/completions/vx-hermes.fish" ] || fail "vx-hermes's completion is still there"
+[ -L "$home/.claude/skills/vx" ] || fail "purging hermes removed Claude Code's link"
 
 echo "npm_e2e: all steps passed in $((SECONDS - started)) s"

@@ -5,9 +5,18 @@
 //                                  and vx's npm packages
 //   node purge.mjs hermes cc ...   only the named agents' skill folders and npm packages
 //
-// It only ever removes the known paths below, under the home directory, and says what it removed,
-// one line per item. Exit status 0 on success, 1 when something could not be removed, 2 for an
-// unknown alias (nothing is removed then).
+// With a folder go what was installed or linked to it: its command link in ~/.local/bin, the
+// completion scripts its installer listed in the folder's .installed.json, the links into it
+// (~/.claude/skills/vx, and those `vx symbol_link` listed in ~/.config/vx/links.json), and the
+// hook entries of their settings files and ~/.claude/settings.json whose commands run a script
+// inside it, cut out of the file's text so that the rest stays byte for byte. The shared folder
+// vx also holds the hooks and the updater of the other agents: while one of them stays, purging
+// Claude Code (cc) takes only its SKILL.md (and its bin/), and the folder goes with the last
+// agent.
+//
+// It only ever removes the known paths below, under the home directory, and what those lists
+// name, and says what it removed, one line per item. Exit status 0 on success, 1 when something
+// could not be removed, 2 for an unknown alias (nothing is removed then).
 
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -77,6 +86,49 @@ class Purger {
     if (resolved === skillDir || resolved.startsWith(skillDir + path.sep)) this.remove(link);
   }
 
+  // The files that the folder's installer put elsewhere (completion scripts), as it listed them.
+  removeInstalledFiles(skillDir) {
+    let files = [];
+    try {
+      files = JSON.parse(fs.readFileSync(path.join(skillDir, ".installed.json"), "utf8")).files ?? [];
+    } catch {
+      return;
+    }
+    for (const file of files) {
+      if (typeof file === "string" && path.isAbsolute(file)) this.remove(file);
+    }
+  }
+
+  // The hook entries of the settings file `file` that run a command inside one of `skillDirs`.
+  // Everything else stays as written, byte for byte.
+  unregisterHooks(file, skillDirs) {
+    let text;
+    try {
+      text = fs.readFileSync(file, "utf8");
+    } catch (err) {
+      if (err.code !== "ENOENT" && err.code !== "ENOTDIR") this.fail(`could not read ${file}: ${err.message}`);
+      return;
+    }
+    // A file that never names the folders holds nothing of theirs, readable or not.
+    const inside = (command) => skillDirs.some((dir) => command.includes(dir + path.sep));
+    if (!inside(text)) return;
+    let edited;
+    try {
+      edited = withoutHookEntries(text, inside);
+    } catch (err) {
+      this.fail(`could not remove vx's hooks from ${file}: ${err.message}`);
+      return;
+    }
+    if (edited === text) return;
+    try {
+      replaceFile(file, edited);
+      say(`removed vx's hooks from ${file}`);
+      this.removed++;
+    } catch (err) {
+      this.fail(`could not remove vx's hooks from ${file}: ${err.message}`);
+    }
+  }
+
   uninstallPackages(wanted) {
     const npm = process.platform === "win32" ? "npm.cmd" : "npm";
     const shell = process.platform === "win32";
@@ -121,6 +173,140 @@ class Purger {
   }
 }
 
+// A JSON text's value with where each part lies: `start` and `end` offsets; an object's
+// `members` ({key, start: where the key starts, value}), an array's `items`. `text` is valid JSON.
+function parseSpans(text) {
+  let i = 0;
+  const skipSpace = () => {
+    while (i < text.length && " \t\n\r".includes(text[i])) i++;
+  };
+  const skipString = () => {
+    for (i++; text[i] !== '"'; i++) if (text[i] === "\\") i++;
+    i++;
+  };
+  const value = () => {
+    skipSpace();
+    const start = i;
+    if (text[i] === "{" || text[i] === "[") {
+      const object = text[i] === "{";
+      const parts = [];
+      i++;
+      skipSpace();
+      while (text[i] !== (object ? "}" : "]")) {
+        if (object) {
+          const keyStart = i;
+          skipString();
+          const key = JSON.parse(text.slice(keyStart, i));
+          skipSpace();
+          i++; // the colon
+          parts.push({ key, start: keyStart, value: value() });
+        } else {
+          parts.push(value());
+        }
+        skipSpace();
+        if (text[i] === ",") i++;
+        skipSpace();
+      }
+      i++;
+      return object ? { start, end: i, members: parts } : { start, end: i, items: parts };
+    }
+    if (text[i] === '"') skipString();
+    else while (i < text.length && !",]} \t\n\r".includes(text[i])) i++;
+    return { start, end: i };
+  };
+  return value();
+}
+
+// `text` without the element `index` of the object or array `container` and the comma that
+// separated it from its neighbour; the last one leaves the container empty ("{}", "[]").
+function withoutElement(text, container, index) {
+  const parts = container.members ?? container.items;
+  const end = (part) => (part.value ?? part).end;
+  let from;
+  let to;
+  if (parts.length === 1) {
+    from = container.start + 1;
+    to = container.end - 1;
+  } else if (index < parts.length - 1) {
+    from = parts[index].start;
+    to = parts[index + 1].start;
+  } else {
+    from = end(parts[index - 1]);
+    to = end(parts[index]);
+  }
+  return text.slice(0, from) + text.slice(to);
+}
+
+// The settings text `text` without the hook entries any of whose commands `matches`: an event left
+// without entries goes, and so does a "hooks" object left empty. Throws when `text` is not JSON.
+function withoutHookEntries(text, matches) {
+  JSON.parse(text);
+  const isMatch = (entry) =>
+    Array.isArray(entry?.hooks) && entry.hooks.some((h) => typeof h?.command === "string" && matches(h.command));
+  // One element at a time, parsed again after each cut: the files are small.
+  for (let cuts = 0; ; cuts++) {
+    const doc = parseSpans(text);
+    const hooksAt = (doc.members ?? []).findIndex((m) => m.key === "hooks");
+    const hooks = doc.members?.[hooksAt]?.value;
+    if (!hooks?.members) return text;
+    // An empty "hooks" that was not empty before held only vx's entries.
+    if (hooks.members.length === 0) return cuts > 0 ? withoutElement(text, doc, hooksAt) : text;
+    let cut = null;
+    hooks.members.forEach((event, e) => {
+      const entries = event.value.items ?? [];
+      entries.forEach((entry, n) => {
+        if (cut === null && isMatch(JSON.parse(text.slice(entry.start, entry.end)))) {
+          cut = entries.length === 1 ? withoutElement(text, hooks, e) : withoutElement(text, event.value, n);
+        }
+      });
+    });
+    if (cut === null) return text;
+    text = cut;
+  }
+}
+
+// Writes `text` over the file `file` (through a link, to the file it names) by a rename, keeping
+// the file's permission bits.
+function replaceFile(file, text) {
+  const real = fs.realpathSync(file);
+  const temp = `${real}.vx-purge-${process.pid}`;
+  fs.writeFileSync(temp, text, { mode: fs.statSync(real).mode & 0o7777 });
+  fs.renameSync(temp, real);
+}
+
+// The links `vx symbol_link` made, as it recorded them: [{link, settings}], absolute paths.
+function readLinkRecord(record) {
+  try {
+    const links = JSON.parse(fs.readFileSync(record, "utf8")).links;
+    if (!Array.isArray(links)) return [];
+    return links
+      .filter((r) => typeof r?.link === "string" && path.isAbsolute(r.link))
+      .map((r) => ({ link: r.link, settings: typeof r.settings === "string" && path.isAbsolute(r.settings) ? r.settings : "" }));
+  } catch {
+    return [];
+  }
+}
+
+// Keeps the records of the links that are still there. Bookkeeping only: a record that cannot be
+// rewritten lists a link that is gone, which a later purge passes over.
+function keepLiveLinks(record, linked) {
+  const live = linked.filter(({ link }) => {
+    try {
+      fs.lstatSync(link);
+      return true;
+    } catch {
+      return false;
+    }
+  });
+  if (live.length === linked.length) return;
+  try {
+    if (live.length === 0) fs.rmSync(record, { force: true });
+    else replaceFile(record, JSON.stringify({ links: live }, null, 2) + "\n");
+  } catch {
+    // See above.
+  }
+}
+
 function main(args) {
   const folders = [];
   const unknown = [];
@@ -143,15 +329,48 @@ function main(args) {
   const chosen = full ? Object.keys(AGENTS) : folders;
   const skillRoot = path.join(home, ".agents", "skills");
   const purger = new Purger();
+  const shared = path.join(skillRoot, "vx");
+  const agentsKept = Object.keys(AGENTS).filter(
+    (folder) => folder !== "vx" && !chosen.includes(folder) && fs.existsSync(path.join(skillRoot, folder)),
+  );
 
+  // The folders whose skill goes; what was linked or registered to them goes too.
+  const unwired = [];
   for (const folder of chosen) {
+    const dir = path.join(skillRoot, folder);
     // The command the installer linked to this folder's binary (~/.local/bin/vx-hermes, …).
-    purger.removeLinkInto(path.join(home, ".local", "bin", folder), path.join(skillRoot, folder));
-    purger.remove(path.join(skillRoot, folder));
+    purger.removeLinkInto(path.join(home, ".local", "bin", folder), dir);
+    purger.removeInstalledFiles(dir);
+    if (dir === shared && agentsKept.length > 0) {
+      // Claude Code's part of the folder: its skill, and the vx command a checkout's install put in bin/.
+      for (const name of ["SKILL.md", ".installed.json", "bin"]) purger.remove(path.join(dir, name));
+    } else {
+      purger.remove(dir);
+    }
+    unwired.push(dir);
+  }
+  // A shared folder without a skill of its own served the agents alone.
+  if (agentsKept.length === 0 && fs.existsSync(shared) && !fs.existsSync(path.join(shared, "SKILL.md"))) {
+    purger.remove(shared);
+    if (!unwired.includes(shared)) unwired.push(shared);
+  }
+  // Claude Code's own set-up, and every link that `vx symbol_link` recorded.
+  const record = path.join(home, ".config", "vx", "links.json");
+  const linked = readLinkRecord(record);
+  const claude = path.join(home, ".claude");
+  const links = new Set([path.join(claude, "skills", "vx"), ...linked.map((r) => r.link)]);
+  const settings = new Set([path.join(claude, "settings.json"), ...linked.map((r) => r.settings)]);
+  settings.delete("");
+  if (unwired.length > 0) {
+    for (const link of links) for (const dir of unwired) purger.removeLinkInto(link, dir);
+    for (const file of settings) purger.unregisterHooks(file, unwired);
+    if (!full) keepLiveLinks(record, linked);
   }
   // Signing out belongs to the full uninstall only: the agents kept still need the credentials.
   if (full) {
-    for (const file of ["credentials", "updater.stamp", "updater.lock"]) purger.remove(path.join(home, ".config", "vx", file));
+    for (const file of ["credentials", "updater.stamp", "updater.lock", "links.json"]) {
+      purger.remove(path.join(home, ".config", "vx", file));
+    }
   }
   purger.uninstallPackages(chosen.flatMap((folder) => AGENTS[folder].packages));
 

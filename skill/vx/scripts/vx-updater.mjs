@@ -102,7 +102,9 @@ function update() {
       return;
     }
     for (const name of packages) {
-      const result = spawnSync(npm, ["install", "-g", `${name}@latest`], {
+      // The install script puts the new skill folders in place; npm 11.16 and later run it only
+      // for the packages named here (older ones ignore the setting).
+      const result = spawnSync(npm, ["install", "-g", `--allow-scripts=${name}`, `${name}@latest`], {
         stdio: quiet ? "ignore" : ["ignore", "inherit", "inherit"],
         timeout: INSTALL_TIMEOUT_MS,
         shell,

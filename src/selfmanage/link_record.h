@@ -1,0 +1,22 @@
+// The list of skill links made by `symbol_link`, kept so that purge can find and undo them.
+#pragma once
+
+#include <string>
+
+#include "base/error.h"
+
+namespace vx::selfmanage {
+
+// The record below `home`: home/.config/vx/links.json, a JSON object whose "links" list holds one
+// {"link": …, "settings": …} object per link made, both absolute paths ("settings" empty when no
+// hooks were registered for the link). The removal script reads it.
+std::string linkRecordPath(const std::string& home);
+
+// Adds the link `symlinkPath` (made absolute) with its settings file `settingsPath` to the record
+// at `recordPath`, replacing an earlier record of the same link. A record that is missing or not
+// in the form above starts empty. Fails when the link's path cannot be made absolute or the file
+// cannot be written.
+Status recordLink(const std::string& recordPath, const std::string& symlinkPath,
+                  const std::string& settingsPath);
+
+}  // namespace vx::selfmanage
