@@ -150,6 +150,37 @@ TEST_F(HookScriptE2E, HandsEveryCommandToVx) {
   }
 }
 
+// Only a command that cannot name vx, nor have the shell make vx of its words, passes without vx
+// being started; a vx that marks its start shows which.
+TEST_F(HookScriptE2E, StartsVxForEveryCommandThatMayRunIt) {
+  fs::remove(home / "bin/vx");
+  dir.write("bin/vx", "#!/bin/sh\ntouch \"$HOME/vx-started\"\n");
+  fs::permissions(home / "bin/vx", fs::perms::owner_all);
+  struct Case {
+    std::string command;
+    bool startsVx;
+  };
+  const Case cases[] = {
+      {"ls -la && git status", false},
+      {"cat notes.md | grep -n TODO", false},
+      {"echo vx", true},
+      {"run VX", true},
+      {"$X delete a", true},
+      {"`x` a", true},
+      {"a\nb", true},
+      {"ls *.md", true},
+      {"l? [ab]", true},
+      {"{a,b}", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    fs::remove(home / "vx-started");
+    RunResult r = hook("pre-tool-use-vx", preToolUse(c.command), {{"HOME", home.string()}});
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(fs::exists(home / "vx-started"), c.startsVx);
+  }
+}
+
 TEST_F(HookScriptE2E, PreToolUsePassesWhatItCannotRead) {
   const std::string inputs[] = {
       "",

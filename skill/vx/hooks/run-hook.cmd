@@ -28,6 +28,16 @@ case "$1" in
     while IFS= read -r line; do event="$event$line
 "; done
     event="$event$line"
+    # Only the command and what follows it matter: the session's paths before it may well hold
+    # "vx". A command with none of these characters cannot name vx nor have the shell make a word
+    # of it: no v, no expansion, glob or brace list, no escape (of the JSON or of the shell), so
+    # the text here is the command as it runs. It passes without starting vx.
+    command=${event#*\"command\"}
+    [ "$command" != "$event" ] || exit 0
+    case "$command" in
+      *[vV\$\`\\{*?[]*) ;;
+      *) exit 0 ;;
+    esac
     # A here-document rather than a pipe from printf: one process less to wait for. A vx that is
     # missing or fails (one without the command) leaves the question to the person.
     if decision=$(vx hook-pre-tool-use 2>/dev/null <<EVENT
@@ -36,9 +46,6 @@ EVENT
     ); then
       [ -z "$decision" ] || printf '%s\n' "$decision"
     else
-      # Only the command and what follows it: the session's paths before it may well hold "vx".
-      command=${event#*\"command\"}
-      [ "$command" != "$event" ] || exit 0
       # Any mention of vx, or an escape that might spell it, is asked about.
       case "$command" in
         *[vV][xX]* | *\\u*) ;;
