@@ -13,15 +13,6 @@
 
 namespace vx::test {
 
-std::string RecordedRequest::header(const std::string& name) const {
-  auto it = headers.find(text::toLower(name));
-  return it == headers.end() ? "" : it->second;
-}
-
-bool RecordedRequest::hasHeader(const std::string& name) const {
-  return headers.count(text::toLower(name)) > 0;
-}
-
 Reply reply(int status, std::string body) { return Reply{status, std::move(body)}; }
 
 namespace {
