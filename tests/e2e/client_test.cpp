@@ -24,6 +24,13 @@ class ClientE2E : public VxE2E {
   RunResult readDoc(RunOptions options = {}) { return runVx({"read", "file", "a.md"}, std::move(options)); }
 };
 
+// The machine as the user agent names it.
+#if defined(__aarch64__)
+constexpr const char* kArch = "arm64";
+#else
+constexpr const char* kArch = "amd64";
+#endif
+
 TEST_F(ClientE2E, CredentialHeaderByTokenKind) {
   server.on("POST", "/api/v1/tools/read/file", reply(200, kReadOk));
   struct Case {
@@ -41,7 +48,7 @@ TEST_F(ClientE2E, CredentialHeaderByTokenKind) {
     EXPECT_EQ(req.header(c.present), c.token);
     EXPECT_FALSE(req.hasHeader(c.absent));
     EXPECT_EQ(req.header("Content-Type"), "application/json");
-    EXPECT_EQ(req.header("User-Agent"), std::string("vx-cli/") + VX_VERSION + " (linux/amd64)");
+    EXPECT_EQ(req.header("User-Agent"), std::string("vx-cli/") + VX_VERSION + " (linux/" + kArch + ")");
   }
 }
 

@@ -36,7 +36,7 @@ class HookAgreement : public ::testing::Test {
   void SetUp() override {
     writeCredentials(home, "app-token-1");
     fs::create_directories(home / "bin");
-    for (const char* name : {"vx", "vx-codex"}) fs::create_symlink(VX_BINARY, home / "bin" / name);
+    for (const char* name : {"vx", "vx-codex"}) fs::create_symlink(VX_COMMAND, home / "bin" / name);
     dir.write("work/a", "a\n");
     dir.write("work/report/r.md", "r\n");
     for (const char* tool : {"write/file", "write/patch", "upload/batch", "delete/batch"}) {

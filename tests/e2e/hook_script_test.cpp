@@ -52,7 +52,7 @@ class HookScriptE2E : public ::testing::Test {
 
   void SetUp() override {
     fs::create_directories(home / "bin");
-    fs::create_symlink(VX_BINARY, home / "bin/vx");
+    fs::create_symlink(VX_COMMAND, home / "bin/vx");
     // A hook may leave its input unread; feeding it must not kill the test.
     std::signal(SIGPIPE, SIG_IGN);
   }

@@ -74,6 +74,10 @@ TEST(MemoryE2E, OutOfMemoryIsOneLineAndStatus1) {
   GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space and reports failed allocations "
                   "itself";
 #endif
+  if (vx::test::kUnderEmulator) {
+    GTEST_SKIP() << "the emulator maps the emulated address space itself, so a limit on it does not fall "
+                    "on vx's allocations";
+  }
   struct Case {
     const char* name;
     std::string head, piece;  // the body: `head`, `pieces` times `piece`, then `tail`

@@ -221,7 +221,7 @@ esac
 )sh");
     RunResult installed = runProgram(
         home, {fs::path(VX_SOURCE_DIR) / "scripts/install", "--home", home.string(), "--binary", VX_BINARY},
-        RunOptions{.binary = "/bin/bash"});
+        RunOptions{.binary = "/bin/bash", .env = {{"STRIP", VX_STRIP}}});
     ASSERT_EQ(installed.status, 0) << installed;
     writeCredentials(home, "app-token-1");
   }

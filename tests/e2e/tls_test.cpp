@@ -58,7 +58,7 @@ TEST_F(TlsE2E, NoSettingTrustsTheSystemFolderAlone) {
 
   std::vector<std::string> args = isolated;
   args.insert(args.end(), {"sh", "-c", "mount --bind \"$0\" /etc/ssl/certs && exec \"$@\"",
-                           ca.folder().string(), VX_BINARY, "read", "file", "a.md"});
+                           ca.folder().string(), VX_COMMAND, "read", "file", "a.md"});
   unshare.env["VX_BASE_URL"] = tls.url();
   RunResult r = runVxProcess(args, unshare);
   EXPECT_EQ(r.status, 0) << r;

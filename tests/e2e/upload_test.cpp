@@ -243,7 +243,7 @@ TEST_F(UploadE2E, AFileThatCannotBeSentStopsTheUploadBeforeItsFirstByte) {
     if (c.unprivileged && ::geteuid() == 0) {
       RunOptions options = against(raw);
       options.binary = "/usr/bin/setpriv";
-      std::vector<std::string> asNobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", VX_BINARY};
+      std::vector<std::string> asNobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", VX_COMMAND};
       asNobody.insert(asNobody.end(), args.begin(), args.end());
       r = runVxProcess(asNobody, options);
     } else {
@@ -282,14 +282,14 @@ class VxExec {
       : env_{"PATH=/usr/bin:/bin", "HOME=" + home.string(), "USERPROFILE=" + home.string()},
         args_(std::move(args)) {
     for (const auto& [k, v] : env) env_.push_back(k + "=" + v);
-    argv_.push_back(const_cast<char*>(VX_BINARY));
+    argv_.push_back(const_cast<char*>(VX_COMMAND));
     for (auto& a : args_) argv_.push_back(a.data());
     argv_.push_back(nullptr);
     for (auto& e : env_) envp_.push_back(e.data());
     envp_.push_back(nullptr);
   }
   [[noreturn]] void exec() const {
-    ::execve(VX_BINARY, argv_.data(), envp_.data());
+    ::execve(VX_COMMAND, argv_.data(), envp_.data());
     ::_exit(127);
   }
 

@@ -169,7 +169,7 @@ TEST_F(WriteFileE2E, UnreadableStdinSendsNothing) {
   // A directory as standard input: every read fails.
   RunOptions shell;
   shell.binary = "/bin/sh";
-  shell.env["VX"] = VX_BINARY;
+  shell.env["VX"] = VX_COMMAND;
   RunResult r = runVxProcess({"-c", "exec \"$VX\" write file .vx_tmp/a < /"}, shell);
   EXPECT_EQ(r.status, 1) << r;
   EXPECT_EQ(r.err, "error reading stdin: is a directory\n");

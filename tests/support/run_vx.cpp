@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <ranges>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -73,6 +74,31 @@ void drain(int fd, std::string& into) {
   if (n > 0) into.append(buf, static_cast<size_t>(n));
 }
 
+// The machine an ELF program is built for; 0 for anything else, such as a script.
+uint16_t elfMachine(const std::string& path) {
+  unsigned char header[20] = {};
+  std::ifstream in(path, std::ios::binary);
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  if (!in || std::memcmp(header,
+                         "\x7f"
+                         "ELF",
+                         4) != 0)
+    return 0;
+  uint16_t machine;
+  std::memcpy(&machine, header + 18, sizeof machine);
+  return machine;
+}
+
+// What execve gets to run `binary` as `argv0`: under an emulator, a program built as vx is (vx or
+// a copy of it) is started through the emulator, which gives it `argv0`.
+std::vector<std::string> commandLine(const std::string& binary, const std::string& argv0) {
+#ifdef VX_EMULATOR
+  static const uint16_t target = elfMachine(VX_BINARY);
+  if (elfMachine(binary) == target) return {VX_EMULATOR, VX_EMULATOR, "-0", argv0, binary};
+#endif
+  return {binary, argv0};
+}
+
 }  // namespace
 
 RunResult runProgram(const fs::path& home, const std::vector<std::string>& args, const RunOptions& options) {
@@ -82,6 +108,7 @@ RunResult runProgram(const fs::path& home, const std::vector<std::string>& args,
   result.args = args;
   const std::string binary = options.binary.empty() ? std::string(VX_BINARY) : options.binary;
   const std::string argv0 = options.argv0.empty() ? binary : options.argv0;
+  std::vector<std::string> command = commandLine(binary, argv0);
 
   std::map<std::string, std::string> env = {
       {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", home.string()}, {"USERPROFILE", home.string()}};
@@ -106,13 +133,14 @@ RunResult runProgram(const fs::path& home, const std::vector<std::string>& args,
       ::dup2(devnull, 0);
     }
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
-    std::vector<char*> argv{const_cast<char*>(argv0.c_str())};
+    std::vector<char*> argv;
+    for (auto& a : command | std::views::drop(1)) argv.push_back(a.data());
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
     for (auto& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
-    ::execve(binary.c_str(), argv.data(), envp.data());
+    ::execve(command[0].c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(outPipe[1]);

@@ -25,6 +25,15 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Whether this test program runs under an emulator (a cross build's tests): so does every vx it
+// starts, and what only a native process shows (exec errors that posix_spawn reports through
+// memory it shares with the child, limits on the address space) cannot be seen.
+#ifdef VX_EMULATOR
+inline constexpr bool kUnderEmulator = true;
+#else
+inline constexpr bool kUnderEmulator = false;
+#endif
+
 struct RunResult {
   std::vector<std::string> args;
   int status = -1;
@@ -35,7 +44,7 @@ void PrintTo(const RunResult& r, std::ostream* os);
 std::ostream& operator<<(std::ostream& os, const RunResult& r);
 
 struct RunOptions {
-  std::string binary;                      // default: the built vx
+  std::string binary;                      // default: the built vx; a copy of it runs as it does
   std::string argv0;                       // default: the binary's path
   std::map<std::string, std::string> env;  // added to the clean base environment
   std::optional<std::string> stdinText;    // nullopt: /dev/null

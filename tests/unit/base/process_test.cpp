@@ -1,6 +1,8 @@
 // Starting programs, waiting for them and reading what they print.
 #include "base/process.h"
 
+#include "run_vx.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,7 +27,11 @@ TEST(CaptureOutput, StandardOutputOnlyAndHowItEnded) {
   }
   auto missing = captureOutput("/nonexistent/program", {});
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().message, "fork/exec /nonexistent/program: No such file or directory");
+  // Under an emulator, posix_spawn's child cannot hand back its exec error through the memory
+  // the two share, since the emulator gives the child a copy; its status 127 is all that comes back.
+  EXPECT_EQ(missing.error().message, vx::test::kUnderEmulator
+                                         ? "exit status 127"
+                                         : "fork/exec /nonexistent/program: No such file or directory");
 }
 
 // The last of two entries for one name is the one the child sees.
