@@ -7,8 +7,8 @@
 #include <optional>
 
 #include <fmt/format.h>
-#include <sys/mman.h>
 
+#include "base/buffer.h"
 #include "net/curl_api.h"
 #include "net/proxy.h"
 #include "net/trust.h"
@@ -59,7 +59,7 @@ size_t takeHeaderLine(Exchange& ex, std::string_view line) {
         return 0;
       }
       if (!ex.request.onBody)
-        reserveBody(ex.response.body, length);
+        reserveBuffer(ex.response.body, length);
       else if (ex.request.onBodyLength)
         ex.request.onBodyLength(length);
     }
@@ -346,17 +346,6 @@ std::string canonicalHeaderKey(std::string_view name) {
     upper = c == '-';
   }
   return out;
-}
-
-// A large body is asked for in huge pages: first touches of fresh memory, one fault per small
-// page, would otherwise cost more than reading the body.
-void reserveBody(std::string& body, size_t length) {
-  body.reserve(length);
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  if (length < 2 * kHuge) return;
-  const auto begin = (reinterpret_cast<uintptr_t>(body.data()) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<uintptr_t>(body.data()) + length) & ~(kHuge - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 std::expected<Response, Failure> send(const Request& request) {
