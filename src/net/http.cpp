@@ -23,6 +23,18 @@ constexpr int kMaxRedirects = 10;
 
 using Clock = std::chrono::steady_clock;
 
+// "content-type" -> "Content-Type", "APPTOKEN" -> "Apptoken".
+std::string canonicalHeaderKey(std::string_view name) {
+  std::string out(name);
+  bool upper = true;
+  for (char& c : out) {
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    upper = c == '-';
+  }
+  return out;
+}
+
 struct Exchange {
   explicit Exchange(const Request& request) : request(request) {}
   const Request& request;
@@ -335,17 +347,6 @@ std::string Response::header(std::string_view name) const {
     if (text::toLower(key) == want) return value;
   }
   return "";
-}
-
-std::string canonicalHeaderKey(std::string_view name) {
-  std::string out(name);
-  bool upper = true;
-  for (char& c : out) {
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    upper = c == '-';
-  }
-  return out;
 }
 
 std::expected<Response, Failure> send(const Request& request) {

@@ -91,7 +91,4 @@ struct Failure {
 // as Send with "answer larger than the <size> limit". Running out of memory throws std::bad_alloc.
 std::expected<Response, Failure> send(const Request& request);
 
-// "content-type" -> "Content-Type", "APPTOKEN" -> "Apptoken".
-std::string canonicalHeaderKey(std::string_view name);
-
 }  // namespace vx::net
