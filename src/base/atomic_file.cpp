@@ -100,8 +100,9 @@ Result<bool> removeIfAbandoned(const std::string& file) {
   return removed;
 }
 
-}  // namespace
-
+// The file that `path` finally names: itself, or the end of its chain of symbolic links.
+// Replacing that file instead of the link keeps a file the user keeps elsewhere on purpose.
+// Fails with "readlink <link>: <cause>", or "open `path`: <ELOOP text>" after 40 links.
 Result<std::string> finalTarget(const std::string& path) {
   std::string p = path;
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
@@ -115,6 +116,8 @@ Result<std::string> finalTarget(const std::string& path) {
   }
   return std::unexpected(osError("open", path, ELOOP));
 }
+
+}  // namespace
 
 Status replaceFileAtomically(const std::string& path, std::string_view content, mode_t mode) {
   auto target = finalTarget(path);

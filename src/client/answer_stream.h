@@ -49,12 +49,6 @@ class AnswerStream {
   // Nothing when it went out or never came.
   std::optional<std::string> takeHeld();
 
-  // One escape decoded.
-  struct Escape {
-    size_t length = 0;            // bytes taken; 0 when the text ends before the escape does
-    const char* error = nullptr;  // the decoder's words for a malformed escape
-  };
-
  private:
   enum class Mode {
     Scanning,  // outside strings, until the streamed member is met
@@ -62,12 +56,15 @@ class AnswerStream {
     Text,      // inside the streamed member's text
     Plain,     // nothing more to look for: the rest is only kept
   };
+  // The streamed member, once met, goes out as it arrives or is held.
+  enum class Member { Unmet, Held, Streaming };
+  // What the top level's next token is, as far as the streamed member matters.
+  enum class Expect { Other, Key, Value };
 
   size_t scan(std::string_view piece, size_t i);
   size_t keepString(std::string_view piece, size_t i);
   size_t startText(size_t i);
   size_t takeText(std::string_view piece, size_t i);
-  Escape takeEscape(std::string_view s);
   size_t finishPendingEscape(std::string_view piece, size_t i);
   bool keyIsStreamed() const;
   void flushText();
@@ -78,15 +75,13 @@ class AnswerStream {
   std::string raw_;
   // The member's text, unescaped: a piece's worth until it is written, or all of it when held.
   std::string text_;
-  size_t announced_ = 0;    // the body's announced length, or 0
-  bool decided_ = false;    // the member was met
-  bool streaming_ = false;  // and goes out as it arrives
+  size_t announced_ = 0;  // the body's announced length, or 0
+  Member member_ = Member::Unmet;
   std::optional<Error> error_;
   Mode mode_ = Mode::Scanning;
-  size_t fed_ = 0;          // bytes taken before the current piece
-  int depth_ = 0;           // open objects and arrays
-  bool expectKey_ = false;  // at the top level, the next string is a key
-  bool expectValue_ = false;
+  size_t fed_ = 0;  // bytes taken before the current piece
+  int depth_ = 0;   // open objects and arrays
+  Expect expect_ = Expect::Other;
   bool stringIsKey_ = false;
   bool escaped_ = false;       // the kept string's last byte was a backslash
   size_t keyStart_ = 0;        // where the last top-level key starts in raw_, quote included

@@ -17,9 +17,6 @@
 
 namespace vx::client {
 
-// The decoded answer of a tools request: a JSON object.
-using ToolResult = nlohmann::json;
-
 // What a request that did not fail gave back.
 struct Answer {
   enum class Kind {
@@ -28,7 +25,7 @@ struct Answer {
     Decoded,        // `result` holds the decoded object
   };
   Kind kind;
-  ToolResult result;  // null unless `kind` is Decoded
+  nlohmann::json result;  // the decoded object; null unless `kind` is Decoded
 
   // Whether there is a result to render; otherwise there is nothing more to do.
   bool hasResult() const { return kind == Kind::Decoded; }

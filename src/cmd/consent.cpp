@@ -65,23 +65,23 @@ void ConsentLine::setValue(std::string name, LineWord value) {
   values_.emplace_back(std::move(name), std::move(value));
 }
 
-LineWord ConsentLine::value(std::string_view name) const {
+const LineWord* ConsentLine::setting(std::string_view name) const {
   // The latest setting wins, as the last of repeated flags does.
   const auto set =
       std::find_if(values_.rbegin(), values_.rend(), [&](const auto& v) { return v.first == name; });
-  if (set != values_.rend()) return set->second;
+  return set == values_.rend() ? nullptr : &set->second;
+}
+
+LineWord ConsentLine::value(std::string_view name) const {
+  if (const LineWord* set = setting(name)) return *set;
   const cli::Flag* flag = command_.lookupFlag(name);
   if (!flag || !flag->stringTarget) return {};
   return {*flag->stringTarget};
 }
 
 Maybe ConsentLine::on(std::string_view name) const {
-  const auto set =
-      std::find_if(values_.rbegin(), values_.rend(), [&](const auto& v) { return v.first == name; });
-  if (set != values_.rend()) {
-    if (!set->second.known) return Maybe::Unknown;
-    return maybe(cli::parseBool(set->second.text).value_or(false));
-  }
+  if (const LineWord* set = setting(name))
+    return set->known ? maybe(cli::parseBool(set->text).value_or(false)) : Maybe::Unknown;
   const cli::Flag* flag = command_.lookupFlag(name);
   return maybe(flag && flag->boolTarget && *flag->boolTarget);
 }

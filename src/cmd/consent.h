@@ -61,6 +61,9 @@ class ConsentLine {
   void setValue(std::string name, LineWord value);
 
  private:
+  // What setValue last gave `name`, or nullptr.
+  const LineWord* setting(std::string_view name) const;
+
   const cli::Command& command_;
   std::vector<LineWord> args_;
   bool argCountKnown_;

@@ -3,10 +3,10 @@
 
 #include "base/env.h"
 #include "base/exit.h"
-#include "client/updater.h"
 #include "config/channel.h"
 #include "config/credentials.h"
 #include "config/environment.h"
+#include "selfmanage/updater.h"
 #include "text/strings.h"
 
 namespace vx::cmd {
@@ -55,7 +55,7 @@ void Session::ensureAuth(Streams& io) {
   client_ = std::make_unique<client::Client>(
       client::ClientConfig{baseURL, auth.NuvoToken, auth.AppKey, client::userAgent(Version), jsonOutput_}, io,
       // Called only once an answer has asked for a refresh.
-      [] { client::maybeSpawnUpdater("1"); });
+      selfmanage::maybeSpawnUpdater);
 }
 
 Status noPreRun(cli::Invocation&) { return {}; }

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include <fmt/format.h>
-#include <sys/mman.h>
 
+#include "base/buffer.h"
 #include "net/curl_api.h"
 #include "net/proxy.h"
 #include "net/trust.h"
@@ -22,6 +22,18 @@ namespace {
 constexpr int kMaxRedirects = 10;
 
 using Clock = std::chrono::steady_clock;
+
+// "content-type" -> "Content-Type", "APPTOKEN" -> "Apptoken".
+std::string canonicalHeaderKey(std::string_view name) {
+  std::string out(name);
+  bool upper = true;
+  for (char& c : out) {
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    upper = c == '-';
+  }
+  return out;
+}
 
 struct Exchange {
   explicit Exchange(const Request& request) : request(request) {}
@@ -59,7 +71,7 @@ size_t takeHeaderLine(Exchange& ex, std::string_view line) {
         return 0;
       }
       if (!ex.request.onBody)
-        reserveBody(ex.response.body, length);
+        reserveBuffer(ex.response.body, length);
       else if (ex.request.onBodyLength)
         ex.request.onBodyLength(length);
     }
@@ -335,28 +347,6 @@ std::string Response::header(std::string_view name) const {
     if (text::toLower(key) == want) return value;
   }
   return "";
-}
-
-std::string canonicalHeaderKey(std::string_view name) {
-  std::string out(name);
-  bool upper = true;
-  for (char& c : out) {
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    upper = c == '-';
-  }
-  return out;
-}
-
-// A large body is asked for in huge pages: first touches of fresh memory, one fault per small
-// page, would otherwise cost more than reading the body.
-void reserveBody(std::string& body, size_t length) {
-  body.reserve(length);
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  if (length < 2 * kHuge) return;
-  const auto begin = (reinterpret_cast<uintptr_t>(body.data()) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<uintptr_t>(body.data()) + length) & ~(kHuge - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 std::expected<Response, Failure> send(const Request& request) {

@@ -91,10 +91,4 @@ struct Failure {
 // as Send with "answer larger than the <size> limit". Running out of memory throws std::bad_alloc.
 std::expected<Response, Failure> send(const Request& request);
 
-// Reserves room for a body of `length` bytes in `body`, in huge pages when it is large.
-void reserveBody(std::string& body, size_t length);
-
-// "content-type" -> "Content-Type", "APPTOKEN" -> "Apptoken".
-std::string canonicalHeaderKey(std::string_view name);
-
 }  // namespace vx::net

@@ -47,7 +47,7 @@ void upgradeRequiredHint(Writer& w) {
 
 }  // namespace
 
-void Error(Writer& w, const ToolResult& result) {
+void Error(Writer& w, const result::Json& result) {
   const nlohmann::json& errObj = object(result, "error");
   const std::string code = text(errObj, "code");
   const std::string msg = text(errObj, "message");
@@ -79,12 +79,12 @@ void Error(Writer& w, const ToolResult& result) {
   }
 }
 
-void Warning(Writer& w, const ToolResult& result) {
+void Warning(Writer& w, const result::Json& result) {
   const std::string warning = text(result, "warning");
   if (!warning.empty()) w.write(fmt::format("warning: {}\n", warning));
 }
 
-void Hints(Writer& w, const ToolResult& result) {
+void Hints(Writer& w, const result::Json& result) {
   const std::string hint = text(result, "hint");
   if (!hint.empty()) w.write(fmt::format("hint: {}\n", hint));
   const nlohmann::json& similar = array(result, "similar_files");
@@ -97,7 +97,7 @@ void Hints(Writer& w, const ToolResult& result) {
   if (isTrue(result, "unchanged")) w.write("note: file unchanged since cached mtime\n");
 }
 
-void Lint(Writer& w, const ToolResult& result) {
+void Lint(Writer& w, const result::Json& result) {
   const nlohmann::json& lint = object(result, "lint");
   if (text(lint, "status") != "error") return;
   std::string output = text(lint, "output");
@@ -109,7 +109,7 @@ void Lint(Writer& w, const ToolResult& result) {
   }
 }
 
-void Truncated(Writer& w, const ToolResult& result, int64_t offset, int64_t limit) {
+void Truncated(Writer& w, const result::Json& result, int64_t offset, int64_t limit) {
   if (!isTrue(result, "truncated")) return;
   const int64_t total = truncToInt64(has(result, "total", Kind::Number) ? number(result, "total")
                                                                         : number(result, "total_lines"));
@@ -119,7 +119,7 @@ void Truncated(Writer& w, const ToolResult& result, int64_t offset, int64_t limi
   w.write(fmt::format("hint: pass --offset {} to read the next page\n", end));
 }
 
-void Image(Writer& out, Writer& errw, const ToolResult& result) {
+void Image(Writer& out, Writer& errw, const result::Json& result) {
   const std::string mediaType = text(result, "media_type");
   const double origSize = number(result, "original_size");
   const double w = number(result, "width"), h = number(result, "height");
@@ -133,19 +133,19 @@ void Image(Writer& out, Writer& errw, const ToolResult& result) {
   errw.write("base64 data available in --json mode\n");
 }
 
-void PDF(Writer& out, Writer& errw, const ToolResult& result) {
+void PDF(Writer& out, Writer& errw, const result::Json& result) {
   out.write(fmt::format("[pdf: {} bytes]\n", formatFixed(number(result, "original_size"), 0)));
   errw.write("base64 data available in --json mode\n");
 }
 
-void PDFPages(Writer& out, Writer& errw, const ToolResult& result) {
+void PDFPages(Writer& out, Writer& errw, const result::Json& result) {
   const size_t pages = array(result, "pages").size();
   out.write(fmt::format("[pdf_pages: {} pages extracted, {} bytes total]\n", pages,
                         formatFixed(number(result, "original_size"), 0)));
   errw.write("base64 page data available in --json mode\n");
 }
 
-void Notebook(Writer& out, Writer& errw, const ToolResult& result) {
+void Notebook(Writer& out, Writer& errw, const result::Json& result) {
   const std::string language = text(result, "language");
   const int64_t totalCells = truncToInt64(number(result, "total_cells"));
   errw.write(fmt::format("[notebook: {} cells, language={}]\n", totalCells, language));

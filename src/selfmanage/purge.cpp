@@ -43,19 +43,64 @@ std::string executablePath() {
   return ec ? std::string() : exe.string();
 }
 
-// The home directory of Purge and PurgeAgents: HomeDir's rule, like the other files vx manages.
-Status purgeWith(const std::vector<std::string>& args) {
-  auto home = HomeDir();
-  if (!home) return std::unexpected(home.error());
-  return runPurgeScript(*home, args);
+// The node_modules folders of globally installed vx packages that carry "yaml". Any failure
+// (no npm, npm failing, unreadable folders) gives an empty list.
+std::vector<std::string> globalNpmVxNodeModules() {
+  std::vector<std::string> found;
+  auto npm = lookPath("npm");
+  if (!npm) return found;
+  auto output = captureOutput(*npm, {"root", "-g"});
+  if (!output) return found;
+  const std::string root = text::trim(*output);
+  if (root.empty()) return found;
+
+  // Folder entries (links not followed) in name order; empty when the folder cannot be listed.
+  auto folders = [](const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      if (fs::is_directory(it->symlink_status(ec))) names.push_back(it->path().filename().string());
+    }
+    if (ec) names.clear();
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  auto addIfItCarriesYaml = [&](const fs::path& packageDir) {
+    std::string nm = cleanPath(packageDir / "node_modules");
+    if (isDirectory(nm + "/yaml")) found.push_back(nm);
+  };
+  for (const std::string& name : folders(root)) {
+    if (name.find("vx-cli") != std::string::npos) {
+      addIfItCarriesYaml(fs::path(root) / name);
+    } else if (name.starts_with('@')) {
+      // npm keeps scoped packages (@lumo/vx-cli) one level down, in their scope's folder.
+      for (const std::string& scoped : folders(cleanPath(fs::path(root) / name))) {
+        if (scoped.find("vx-cli") != std::string::npos) addIfItCarriesYaml(fs::path(root) / name / scoped);
+      }
+    }
+  }
+  return found;
 }
 
-}  // namespace
+// Our environment for the removal script, with NODE_PATH extended by the module folders found
+// (global packages, then `scriptsDir`/node_modules) when there are any; unchanged otherwise.
+// Entries are "NAME=value"; the appended NODE_PATH comes last and overrides an earlier one.
+std::vector<std::string> envWithNodeModulePaths(const std::string& scriptsDir) {
+  std::vector<std::string> env = processEnvironment();
+  std::vector<std::string> nodePaths = globalNpmVxNodeModules();
+  if (std::string own = cleanPath(fs::path(scriptsDir) / "node_modules"); isDirectory(own + "/yaml")) {
+    nodePaths.push_back(own);
+  }
+  if (nodePaths.empty()) return env;
+  std::string combined = text::join(nodePaths, ":");
+  if (std::string old = getEnv("NODE_PATH"); !old.empty()) combined += ":" + old;
+  env.push_back("NODE_PATH=" + combined);
+  return env;
+}
 
-Status Purge() { return purgeWith({}); }
-
-Status PurgeAgents(const std::vector<std::string>& args) { return purgeWith(args); }
-
+// Finds purge.mjs for `args`, checks that node is on PATH and runs the script with `args`, its
+// output going to ours and its input empty. Fails with "vx: purge script not found (checked: …)",
+// "vx: purge requires node on PATH: …" or "vx: purge failed: …" (start failure or non-zero exit).
 Status runPurgeScript(const std::string& home, const std::vector<std::string>& args) {
   auto [script, checked] = resolvePurgeScriptPath(home, args);
   if (script.empty()) {
@@ -76,6 +121,19 @@ Status runPurgeScript(const std::string& home, const std::vector<std::string>& a
     return std::unexpected(wrapError("vx: purge failed", done.error()));
   return {};
 }
+
+// The home directory of Purge and PurgeAgents: HomeDir's rule, like the other files vx manages.
+Status purgeWith(const std::vector<std::string>& args) {
+  auto home = HomeDir();
+  if (!home) return std::unexpected(home.error());
+  return runPurgeScript(*home, args);
+}
+
+}  // namespace
+
+Status Purge() { return purgeWith({}); }
+
+Status PurgeAgents(const std::vector<std::string>& args) { return purgeWith(args); }
 
 std::pair<std::string, std::vector<std::string>> resolvePurgeScriptPath(
     const std::string& home, const std::vector<std::string>& args) {
@@ -134,56 +192,6 @@ std::string skillDirNameForAgent(const std::string& value) {
   };
   auto it = kAliases.find(text::toLower(text::trim(value)));
   return it == kAliases.end() ? "" : it->second;
-}
-
-std::vector<std::string> globalNpmVxNodeModules() {
-  std::vector<std::string> found;
-  auto npm = lookPath("npm");
-  if (!npm) return found;
-  auto output = captureOutput(*npm, {"root", "-g"});
-  if (!output) return found;
-  const std::string root = text::trim(*output);
-  if (root.empty()) return found;
-
-  // Folder entries (links not followed) in name order; empty when the folder cannot be listed.
-  auto folders = [](const std::string& dir) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-      if (fs::is_directory(it->symlink_status(ec))) names.push_back(it->path().filename().string());
-    }
-    if (ec) names.clear();
-    std::sort(names.begin(), names.end());
-    return names;
-  };
-  auto addIfItCarriesYaml = [&](const fs::path& packageDir) {
-    std::string nm = cleanPath(packageDir / "node_modules");
-    if (isDirectory(nm + "/yaml")) found.push_back(nm);
-  };
-  for (const std::string& name : folders(root)) {
-    if (name.find("vx-cli") != std::string::npos) {
-      addIfItCarriesYaml(fs::path(root) / name);
-    } else if (name.starts_with('@')) {
-      // npm keeps scoped packages (@lumo/vx-cli) one level down, in their scope's folder.
-      for (const std::string& scoped : folders(cleanPath(fs::path(root) / name))) {
-        if (scoped.find("vx-cli") != std::string::npos) addIfItCarriesYaml(fs::path(root) / name / scoped);
-      }
-    }
-  }
-  return found;
-}
-
-std::vector<std::string> envWithNodeModulePaths(const std::string& scriptsDir) {
-  std::vector<std::string> env = processEnvironment();
-  std::vector<std::string> nodePaths = globalNpmVxNodeModules();
-  if (std::string own = cleanPath(fs::path(scriptsDir) / "node_modules"); isDirectory(own + "/yaml")) {
-    nodePaths.push_back(own);
-  }
-  if (nodePaths.empty()) return env;
-  std::string combined = text::join(nodePaths, ":");
-  if (std::string old = getEnv("NODE_PATH"); !old.empty()) combined += ":" + old;
-  env.push_back("NODE_PATH=" + combined);
-  return env;
 }
 
 }  // namespace vx::selfmanage

@@ -15,11 +15,6 @@ Status Purge();
 // Runs the removal script with `args` (agent aliases, passed on unchanged); fails as Purge does.
 Status PurgeAgents(const std::vector<std::string>& args);
 
-// Finds purge.mjs for `args`, checks that node is on PATH and runs the script with `args`, its
-// output going to ours and its input empty. Fails with "vx: purge script not found (checked: …)",
-// "vx: purge requires node on PATH: …" or "vx: purge failed: …" (start failure or non-zero exit).
-Status runPurgeScript(const std::string& home, const std::vector<std::string>& args);
-
 // The first candidate script that exists (empty when none does) and every candidate examined.
 std::pair<std::string, std::vector<std::string>> resolvePurgeScriptPath(const std::string& home,
                                                                         const std::vector<std::string>& args);
@@ -37,14 +32,5 @@ std::string skillDirFromExecutable(const std::string& home, const std::string& e
 // The skill folder name for an agent alias ("cc", "claude-code", "hermes", "vx-openclaw", …;
 // trimmed, any letter case); empty for anything else.
 std::string skillDirNameForAgent(const std::string& value);
-
-// The node_modules folders of globally installed vx packages that carry "yaml". Any failure
-// (no npm, npm failing, unreadable folders) gives an empty list.
-std::vector<std::string> globalNpmVxNodeModules();
-
-// Our environment for the removal script, with NODE_PATH extended by the module folders found
-// (global packages, then `scriptsDir`/node_modules) when there are any; unchanged otherwise.
-// Entries are "NAME=value"; the appended NODE_PATH comes last and overrides an earlier one.
-std::vector<std::string> envWithNodeModulePaths(const std::string& scriptsDir);
 
 }  // namespace vx::selfmanage

@@ -54,6 +54,13 @@ constexpr Wrapper kWrappers[] = {
      "-c --command"},
 };
 
+// The wrapper called `name`, or nullptr.
+const Wrapper* findWrapper(std::string_view name) {
+  const auto wrapper = std::find_if(std::begin(kWrappers), std::end(kWrappers),
+                                    [&](const Wrapper& w) { return w.name == name; });
+  return wrapper == std::end(kWrappers) ? nullptr : wrapper;
+}
+
 constexpr std::string_view kShells = "sh bash dash zsh ksh mksh ash";
 constexpr std::string_view kShellValued = "-o +o -O +O --rcfile --init-file";
 // Deeper eval and sh -c nesting than any real command line holds is not read.
@@ -309,9 +316,8 @@ void Reader::readWords(std::vector<Word> argv, Env env, Env& exported, int nesti
       return;
     }
     if (readShell(argv, env, nesting)) return;
-    const auto wrapper = std::find_if(std::begin(kWrappers), std::end(kWrappers),
-                                      [&](const Wrapper& w) { return w.name == name; });
-    if (wrapper == std::end(kWrappers)) break;
+    const Wrapper* wrapper = findWrapper(name);
+    if (!wrapper) break;
     const size_t start = wrappedCommand(*wrapper, argv, env, nesting);
     if (start >= argv.size()) return;
     argv.erase(argv.begin(), argv.begin() + static_cast<std::ptrdiff_t>(start));
@@ -327,9 +333,7 @@ void Reader::readWords(std::vector<Word> argv, Env env, Env& exported, int nesti
   // names a shell, a wrapper or eval is read as the command it would run.
   for (size_t i = 1; i < argv.size(); ++i) {
     const std::string later = programName(argv[i]);
-    const bool runner = later == "eval" || later == "find" || listed(kShells, later) ||
-                        std::any_of(std::begin(kWrappers), std::end(kWrappers),
-                                    [&](const Wrapper& w) { return w.name == later; });
+    const bool runner = later == "eval" || later == "find" || listed(kShells, later) || findWrapper(later);
     if (!runner || argv[i].expands) continue;
     readWords({argv.begin() + static_cast<std::ptrdiff_t>(i), argv.end()}, env, exported, nesting + 1);
     break;

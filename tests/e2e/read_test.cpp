@@ -1,4 +1,4 @@
-// `read file` and `read raw` end to end: payloads and every rendering of the result.
+// `read file` and `read raw` end to end: payloads, and how each answer reaches its rendering.
 #include <gtest/gtest.h>
 
 #include "vx_fixture.h"
@@ -81,18 +81,15 @@ TEST_F(ReadE2E, Renderings) {
       {"HintsThenWarningThenContent", file,
        R"({"success":true,"hint":"h","similar_files":["x","y"],"warning":"w","content":"c"})", 0, "c",
        "hint: h\nsimilar:\n  1. x\n  2. y\nwarning: w\n"},
-      {"ImageIgnoresContent", file,
-       R"({"success":true,"type":"image","content":"zzz","truncated":true,"media_type":"image/png","width":800,"height":600,"original_width":1600,"original_height":1200,"original_size":900})",
-       0, "[image: 800x600 (original 1600x1200), image/png, 900 bytes]\n",
+      // Each kind reaches its own renderer, whose texts render_test covers; content and
+      // truncation are the text kind's alone.
+      {"ImageIgnoresContent", file, R"({"success":true,"type":"image","content":"zzz","truncated":true})", 0,
+       "[image: 0x0, , 0 bytes]\n", "base64 data available in --json mode\n"},
+      {"Pdf", file, R"({"success":true,"type":"pdf"})", 0, "[pdf: 0 bytes]\n",
        "base64 data available in --json mode\n"},
-      {"Pdf", file, R"({"success":true,"type":"pdf","original_size":2048})", 0, "[pdf: 2048 bytes]\n",
-       "base64 data available in --json mode\n"},
-      {"PdfPages", file, R"({"success":true,"type":"pdf_pages","pages":[1,2,3],"original_size":1048576})", 0,
-       "[pdf_pages: 3 pages extracted, 1048576 bytes total]\n",
-       "base64 page data available in --json mode\n"},
-      {"Notebook", file,
-       R"J({"success":true,"type":"notebook","language":"python","total_cells":1,"cells":[{"index":0,"cell_type":"code","source":"print(42)","outputs":[{"type":"execute_result","text":"42\n\n"}]}]})J",
-       0, "--- cell 0 [code] ---\nprint(42)\n42\n", "[notebook: 1 cells, language=python]\n"},
+      {"PdfPages", file, R"({"success":true,"type":"pdf_pages"})", 0,
+       "[pdf_pages: 0 pages extracted, 0 bytes total]\n", "base64 page data available in --json mode\n"},
+      {"Notebook", file, R"({"success":true,"type":"notebook"})", 0, "", "[notebook: 0 cells, language=]\n"},
       {"CapitalTypeIsText", file, R"({"success":true,"type":"PDF","content":"text"})", 0, "text", ""},
       {"RawIgnoresTypeAndTruncation", raw,
        R"({"success":true,"type":"notebook","content":"{}","truncated":true,"total":9})", 0, "{}", ""},

@@ -1,5 +1,5 @@
 // Starting the installed updater script in the background.
-#include "client/updater.h"
+#include "selfmanage/updater.h"
 
 #include <filesystem>
 
@@ -8,10 +8,9 @@
 #include "base/home.h"
 #include "base/process.h"
 
-namespace vx::client {
+namespace vx::selfmanage {
 
-void maybeSpawnUpdater(const std::string& refresh) {
-  if (refresh != "1") return;
+void maybeSpawnUpdater() {
   auto home = HomeDir();
   if (!home) return;
   const std::string script =
@@ -23,4 +22,4 @@ void maybeSpawnUpdater(const std::string& refresh) {
   spawnDetached(*node, {script, "--quiet", "--trigger=api-header"});
 }
 
-}  // namespace vx::client
+}  // namespace vx::selfmanage
