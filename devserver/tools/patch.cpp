@@ -37,10 +37,10 @@ json replaceMode(const spaces::Space& space, const std::string& filepath, api::F
   }
   if (auto conflict = files::checkExpectedMtime(*target, filepath, expectedMtime))
     return api::failureResult(*conflict);
-  auto content = files::readWhole(*target);
-  if (!content) return api::failureResult({api::kInternal, content.error()});
+  auto original = files::readWhole(*target);
+  if (!original) return api::failureResult({api::kInternal, original.error()});
 
-  auto replaced = patch::replaceText(*content, oldText, newText, all);
+  auto replaced = patch::replaceText(*original, oldText, newText, all);
   if (!replaced) {
     api::ToolError error = replaced.error();
     if (error.code == api::kNotFound) error.message = fmt::format("old_string was not found in {}", filepath);
@@ -70,9 +70,9 @@ std::optional<json> lintChanged(const spaces::Space& space, const patch::Outcome
     const std::string& rel = file.movedTo.empty() ? file.path : file.movedTo;
     auto path = files::resolveInside(space.root, rel);
     if (!path) continue;
-    auto content = files::readWhole(*path);
-    if (!content) continue;
-    auto lint = content::lint(*path, *content);
+    auto bytes = files::readWhole(*path);
+    if (!bytes) continue;
+    auto lint = content::lint(*path, *bytes);
     if (!lint) continue;
     if ((*lint)["status"] == "error") {
       (*lint)["output"] = rel + ": " + (*lint)["output"].get<std::string>();

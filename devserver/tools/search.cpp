@@ -161,22 +161,22 @@ std::expected<std::vector<std::string>, api::ToolError> candidates(const spaces:
   auto root = files::resolveInside(space.root, req.rootDir);
   if (!root) return std::unexpected(root.error());
   std::error_code ec;
-  std::vector<std::string> files;
+  std::vector<std::string> found;
   if (fs::is_regular_file(*root, ec)) {
-    files.push_back(files::relativeSlash(space.root, *root));
+    found.push_back(files::relativeSlash(space.root, *root));
   } else if (fs::is_directory(*root, ec)) {
     files::Listing listing = files::listFiles(space.root, *root, kMaxFiles, deadline);
     cutShort = !listing.complete;
-    files = std::move(listing.files);
+    found = std::move(listing.files);
   } else {
     return std::unexpected(
         api::ToolError{api::kNotFound, fmt::format("root_dir {} does not exist", req.rootDir)});
   }
   if (!req.glob.empty()) {
     files::Glob pattern(req.glob);
-    std::erase_if(files, [&](const std::string& f) { return !pattern.matches(f); });
+    std::erase_if(found, [&](const std::string& f) { return !pattern.matches(f); });
   }
-  return files;
+  return found;
 }
 
 }  // namespace
@@ -191,11 +191,11 @@ json searchFiles(const spaces::Space& space, const json& body) {
   }
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(req->timeout);
   bool cutShort = false;
-  auto files = candidates(space, *req, deadline, cutShort);
-  if (!files) return api::failureResult(files.error());
+  auto found = candidates(space, *req, deadline, cutShort);
+  if (!found) return api::failureResult(found.error());
 
   Scan scan(*req, *matcher, deadline);
-  for (const std::string& file : *files) {
+  for (const std::string& file : *found) {
     if (scan.expired()) break;
     if (req->type == "files") {
       scan.countSearched();

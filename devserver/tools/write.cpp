@@ -33,7 +33,7 @@ std::expected<std::string, api::ToolError> scratchPath(const std::string& taskId
 json writeFile(const spaces::Space& space, const json& body) {
   api::Fields f(body);
   const std::string filepath = f.text("filepath");
-  const std::string content = f.text("content");
+  const std::string given = f.text("content");
   const bool append = f.flag("append");
   const bool temporary = f.flag("temporary");
   const std::string taskId = f.text("task_id");
@@ -58,18 +58,18 @@ json writeFile(const spaces::Space& space, const json& body) {
   if (auto conflict = files::checkExpectedMtime(*target, filepath, expectedMtime))
     return api::failureResult(*conflict);
 
-  std::string whole = content;
+  std::string whole = given;
   if (append && existed) {
     auto old = files::readWhole(*target);
     if (!old) return api::failureResult({api::kInternal, old.error()});
-    whole = *old + content;
+    whole = *old + given;
   }
   if (auto ok = files::writeWhole(*target, whole); !ok)
     return api::failureResult({api::kInternal, ok.error()});
 
   json r = api::successResult();
   r["filepath"] = realPath;
-  r["bytes_written"] = content.size();
+  r["bytes_written"] = given.size();
   r["mtime"] = files::mtimeOf(*target);
   r["created"] = !existed;
   r["append"] = append;

@@ -85,4 +85,16 @@ TEST_F(DeletePlan, AnswerSumsCountsAndFailsWhenAnyPathFails) {
   EXPECT_FALSE(r["results"][0].contains("error"));
 }
 
+TEST_F(DeletePlan, BatchRefusesAPayloadWithoutPathsAndChangesNothing) {
+  const dev::spaces::Space open{"team", space.path()};
+  const nlohmann::json cases[] = {{{"dry_run", false}}, {{"paths", "docs"}}, {{"paths", {"docs", 1}}}};
+  for (const nlohmann::json& body : cases) {
+    SCOPED_TRACE(body.dump());
+    nlohmann::json r = dev::tools::deleteBatch(open, body);
+    EXPECT_EQ(r["success"], false);
+    EXPECT_EQ(r["error"]["code"], "INVALID_ARGUMENT");
+  }
+  EXPECT_EQ(treeOf(space.path()).size(), 4u);
+}
+
 }  // namespace
