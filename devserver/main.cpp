@@ -12,7 +12,7 @@
 #include <httplib.h>
 
 #include "config.h"
-#include "router.h"
+#include "http/router.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "v4a.h"
+#include "patch/v4a.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -16,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     content = input.substr(split + 6);
     input = input.substr(0, split + 1);
   }
-  auto ops = dev::v4a::parsePatch(input);
+  auto ops = dev::patch::parsePatch(input);
   if (!ops) return 0;
-  for (const dev::v4a::FileOp& op : *ops) {
-    if (op.kind == dev::v4a::OpKind::update) (void)dev::v4a::applyHunks(content, op.hunks);
+  for (const dev::patch::FileOp& op : *ops) {
+    if (op.kind == dev::patch::OpKind::update) (void)dev::patch::applyHunks(content, op.hunks);
   }
   return 0;
 }

@@ -20,30 +20,6 @@ namespace vx::test {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "vx-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  // Tests may leave folders without permissions behind; give them back before removing.
-  for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec))
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  }
-  fs::remove_all(path_, ec);
-}
-
-fs::path TempDir::write(const std::string& relative, const std::string& content) const {
-  fs::path p = path_ / relative;
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << content;
-  return p;
-}
-
 void PrintTo(const RunResult& r, std::ostream* os) { *os << r; }
 
 std::ostream& operator<<(std::ostream& os, const RunResult& r) {
@@ -51,13 +27,6 @@ std::ostream& operator<<(std::ostream& os, const RunResult& r) {
   for (const auto& a : r.args) os << " [" << a << "]";
   os << "\n  status: " << r.status << "\n  stdout: <<" << r.out << ">>\n  stderr: <<" << r.err << ">>\n";
   return os;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 void writeCredentials(const fs::path& home, const std::string& token, const std::string& env) {

@@ -8,22 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace vx::test {
-
-// A fresh folder, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  // Writes `content` to `relative` below the folder, creating parents.
-  std::filesystem::path write(const std::string& relative, const std::string& content) const;
-
- private:
-  std::filesystem::path path_;
-};
 
 // Whether this test program runs under an emulator (a cross build's tests): so does every vx it
 // starts, and what only a native process shows (exec errors that posix_spawn reports through
@@ -72,8 +59,5 @@ inline std::string col(const std::string& s, size_t width) {
 // Writes a credentials file under `home` holding `token` and `env`.
 void writeCredentials(const std::filesystem::path& home, const std::string& token,
                       const std::string& env = "prod");
-
-// The whole content of a file.
-std::string readFile(const std::filesystem::path& path);
 
 }  // namespace vx::test
