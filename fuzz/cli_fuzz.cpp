@@ -14,6 +14,12 @@
 
 namespace {
 
+// The sample tree and a persistent flag with a short form and a named value, which it has not.
+struct FuzzTree : vx::test::SampleTree {
+  std::string space;
+  FuzzTree() { root.persistentFlags().addString("space", &space, "", "Space `name`", 's'); }
+};
+
 struct Run {
   bool ok;
   std::string out, err, state;
@@ -22,7 +28,7 @@ struct Run {
 
 // The steps that ran, what the last one received and every bound value, so a flag left over
 // from an earlier parse shows.
-std::string stateOf(const vx::test::SampleTree& t) {
+std::string stateOf(const FuzzTree& t) {
   std::string line;
   for (const std::string& event : t.events) line += event + ",";
   for (const std::string& arg : t.args) line += " [" + arg + "]";
@@ -31,11 +37,12 @@ std::string stateOf(const vx::test::SampleTree& t) {
           " url=" + t.baseURL + " login=" + t.loginBaseURL + " mode=" + t.mode + " workdir=" + t.workdir +
           " kind=" + t.kind + " where=" + t.where + " pages=" + t.pages +
           " offset=" + std::to_string(t.offset) + " limit=" + std::to_string(t.limit) +
-          " mtime=" + std::to_string(t.mtime) + " mtimeChanged=" + std::to_string(t.mtimeChanged);
+          " mtime=" + std::to_string(t.mtime) + " mtimeChanged=" + std::to_string(t.mtimeChanged) +
+          " space=" + t.space;
   return line;
 }
 
-Run execute(vx::test::SampleTree& tree, const std::vector<std::string>& args) {
+Run execute(FuzzTree& tree, const std::vector<std::string>& args) {
   tree.events.clear();
   tree.args.clear();
   vx::StringWriter out, err;
@@ -49,7 +56,7 @@ Run execute(vx::test::SampleTree& tree, const std::vector<std::string>& args) {
 
 // The input holds one argument per line.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static vx::test::SampleTree tree;
+  static FuzzTree tree;
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> args;
   if (!input.empty()) args = vx::text::split(input, '\n');

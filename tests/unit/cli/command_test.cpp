@@ -516,6 +516,20 @@ TEST_F(CliCommand, Version) {
   EXPECT_EQ(root.usageText().find("--version"), std::string::npos);
 }
 
+TEST_F(CliCommand, InheritedShorthandTakesItsValue) {
+  std::string space;
+  root.persistentFlags().addString("space", &space, "", "Space", 's');
+  for (const std::vector<std::string>& argv : {std::vector<std::string>{"read", "file", "a", "-s", "x"},
+                                               {"-s=x", "read", "file", "a"},
+                                               {"read", "-sx", "file", "a"}}) {
+    SCOPED_TRACE(join(argv));
+    Outcome r = run(argv);
+    ASSERT_TRUE(r.ok) << r.err;
+    EXPECT_EQ(space, "x");
+    EXPECT_EQ(join(args), "a");
+  }
+}
+
 TEST_F(CliCommand, LocalFlagShadowsPersistentOne) {
   for (const std::vector<std::string>& argv :
        {std::vector<std::string>{"login", "tok", "--base-url", "http://l"},
