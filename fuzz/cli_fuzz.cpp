@@ -1,4 +1,4 @@
-// The command-line parser over a small tree shaped like a real client: any argument list is
+// The command-line parser over the sample tree of the parser's tests: any argument list is
 // parsed, run or refused without a fault, and parsing the same list again gives the same
 // output, so every parse starts from the defaults.
 #include <cstddef>
@@ -9,109 +9,54 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "sample_tree.h"
 #include "text/strings.h"
 
 namespace {
 
-using vx::cli::Command;
-
-struct Tree {
-  Command root, read, readFile, write, writeFile, del, login, logout, failing, secret;
-  bool json = false, all = false, yes = false;
-  std::string taskID, mode, loginURL;
-  int64_t offset = 0;
-  double mtime = 0;
-
-  Tree() {
-    // Each run step prints what it received, so a flag left over from an earlier parse shows.
-    auto echo = [this](vx::cli::Invocation& inv) -> vx::Status {
-      std::string line = inv.command.commandPath() + " json=" + (json ? "1" : "0") + " task=" + taskID +
-                         " mode=" + mode + " offset=" + std::to_string(offset) +
-                         " mtime=" + std::to_string(mtime) + " all=" + (all ? "1" : "0") +
-                         " yes=" + (yes ? "1" : "0") + " url=" + loginURL;
-      for (const std::string& arg : inv.args) line += " [" + arg + "]";
-      inv.io.out.write(line + "\n");
-      return {};
-    };
-    root.use = "vxf";
-    root.shortHelp = "Fuzzed tool";
-    root.version = "0.0.1";
-    root.persistentPreRun = [](vx::cli::Invocation&) -> vx::Status { return {}; };
-    root.persistentFlags().addBool("json", &json, false, "Output raw JSON");
-    root.persistentFlags().addString("task-id", &taskID, "", "Task `id`", 't');
-
-    read.use = "read";
-    read.shortHelp = "Read files";
-    readFile.use = "file <path>";
-    readFile.shortHelp = "Read a file";
-    readFile.args = vx::cli::exactArgs(1);
-    readFile.run = echo;
-    readFile.flags().addInt("offset", &offset, 1, "Line offset", 'o');
-    readFile.flags().addDouble("mtime", &mtime, 0, "Cached mtime");
-    readFile.flags().addBool("all", &all, false, "Read all", 'a');
-    readFile.flags().addString("mode", &mode, "text", "Read `mode`", 'm');
-
-    write.use = "write";
-    write.shortHelp = "Write files";
-    writeFile.use = "file <path> [content]";
-    writeFile.shortHelp = "Write a file";
-    writeFile.args = vx::cli::rangeArgs(1, 2);
-    writeFile.run = echo;
-
-    del.use = "delete <remote-path...>";
-    del.shortHelp = "Delete files";
-    del.args = vx::cli::minimumArgs(1);
-    del.run = echo;
-    del.flags().addBool("yes", &yes, false, "Skip confirmation", 'y');
-
-    login.use = "login <token>";
-    login.shortHelp = "Sign in";
-    login.args = vx::cli::exactArgs(1);
-    login.run = echo;
-    login.flags().addString("base-url", &loginURL, "", "Sign-in URL");
-
-    logout.use = "logout";
-    logout.shortHelp = "Sign out";
-    logout.args = vx::cli::noArgs();
-    logout.run = echo;
-
-    failing.use = "fail";
-    failing.shortHelp = "Always fails";
-    failing.run = [](vx::cli::Invocation&) -> vx::Status { return std::unexpected(vx::Error{"boom: bad"}); };
-
-    secret.use = "secret";
-    secret.shortHelp = "Secret";
-    secret.hidden = true;
-    secret.run = echo;
-
-    root.addCommand(read);
-    read.addCommand(readFile);
-    root.addCommand(write);
-    write.addCommand(writeFile);
-    for (Command* c : {&del, &login, &logout, &failing, &secret}) root.addCommand(*c);
-    vx::cli::addDefaultCommands(root);
-  }
+// The sample tree and a persistent flag with a short form and a named value, which it has not.
+struct FuzzTree : vx::test::SampleTree {
+  std::string space;
+  FuzzTree() { root.persistentFlags().addString("space", &space, "", "Space `name`", 's'); }
 };
 
 struct Run {
   bool ok;
-  std::string out, err;
+  std::string out, err, state;
   bool operator==(const Run&) const = default;
 };
 
-Run execute(Tree& tree, const std::vector<std::string>& args) {
+// The steps that ran, what the last one received and every bound value, so a flag left over
+// from an earlier parse shows.
+std::string stateOf(const FuzzTree& t) {
+  std::string line;
+  for (const std::string& event : t.events) line += event + ",";
+  for (const std::string& arg : t.args) line += " [" + arg + "]";
+  line += " json=" + std::to_string(t.json) + " all=" + std::to_string(t.all) +
+          " yes=" + std::to_string(t.yes) + " dry=" + std::to_string(t.dryRun) + " task=" + t.taskID +
+          " url=" + t.baseURL + " login=" + t.loginBaseURL + " mode=" + t.mode + " workdir=" + t.workdir +
+          " kind=" + t.kind + " where=" + t.where + " pages=" + t.pages +
+          " offset=" + std::to_string(t.offset) + " limit=" + std::to_string(t.limit) +
+          " mtime=" + std::to_string(t.mtime) + " mtimeChanged=" + std::to_string(t.mtimeChanged) +
+          " space=" + t.space;
+  return line;
+}
+
+Run execute(FuzzTree& tree, const std::vector<std::string>& args) {
+  tree.events.clear();
+  tree.args.clear();
   vx::StringWriter out, err;
   std::istringstream in;
   vx::Streams io{out, err, in};
   bool ok = static_cast<bool>(vx::cli::execute(tree.root, args, io));
-  return {ok, out.text(), err.text()};
+  return {ok, out.text(), err.text(), stateOf(tree)};
 }
 
 }  // namespace
 
 // The input holds one argument per line.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Tree tree;
+  static FuzzTree tree;
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> args;
   if (!input.empty()) args = vx::text::split(input, '\n');

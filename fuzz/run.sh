@@ -5,10 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
-targets=(decode credentials settings cli multipart v4a hook)
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16 \
   -DVX_FUZZ=ON -DVX_BUILD_TESTS=OFF >/dev/null
+# The targets are named once, in fuzz/CMakeLists.txt, which writes them out when configured.
+mapfile -t targets <build-fuzz/fuzz/targets.txt
 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/%/_fuzz}"
 
 mkdir -p build-fuzz/artifacts

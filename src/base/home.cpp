@@ -8,6 +8,7 @@
 
 #include "base/env.h"
 #include "base/fs.h"
+#include "base/variables.h"
 
 namespace vx {
 
@@ -21,7 +22,7 @@ std::string accountHome() {
 }  // namespace
 
 Result<std::string> HomeDir() {
-  if (std::string profile = getEnv("USERPROFILE"); !profile.empty()) return profile;
+  if (std::string profile = getEnv(env::kUserProfile); !profile.empty()) return profile;
   if (std::string home = accountHome(); !home.empty()) return home;
   if (std::string home = getEnv("HOME"); !home.empty()) return home;
   return fail("$HOME is not defined");

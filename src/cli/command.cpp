@@ -88,11 +88,11 @@ void Command::refreshBuiltinFlags() const {
   versionFlag_.shorthand = claimed('v') ? 0 : 'v';
 }
 
-std::vector<const Flag*> Command::ownFlags() const {
+std::vector<Flag*> Command::ownFlags() const {
   refreshBuiltinFlags();
-  std::vector<const Flag*> own;
+  std::vector<Flag*> own;
   std::set<std::string_view> names;
-  auto take = [&](const Flag* f) {
+  auto take = [&](Flag* f) {
     if (names.insert(f->name).second) own.push_back(f);
   };
   for (const auto& f : local_.all()) take(f.get());
@@ -102,8 +102,8 @@ std::vector<const Flag*> Command::ownFlags() const {
   return own;
 }
 
-std::vector<const Flag*> Command::inheritedUnsorted() const {
-  std::vector<const Flag*> inherited;
+std::vector<Flag*> Command::inheritedUnsorted() const {
+  std::vector<Flag*> inherited;
   std::set<std::string_view> names;
   for (const Flag* f : ownFlags()) names.insert(f->name);
   for (const Command* p = parent_; p; p = p->parent_) {
@@ -115,40 +115,45 @@ std::vector<const Flag*> Command::inheritedUnsorted() const {
 }
 
 std::vector<const Flag*> Command::localFlags() const {
-  std::vector<const Flag*> flags = ownFlags();
+  std::vector<Flag*> flags = ownFlags();
   std::stable_sort(flags.begin(), flags.end(), byName);
-  return flags;
+  return {flags.begin(), flags.end()};
 }
 
 std::vector<const Flag*> Command::inheritedFlags() const {
-  std::vector<const Flag*> flags = inheritedUnsorted();
+  std::vector<Flag*> flags = inheritedUnsorted();
   std::stable_sort(flags.begin(), flags.end(), byName);
-  return flags;
+  return {flags.begin(), flags.end()};
 }
 
-const Flag* Command::lookupFlag(std::string_view name) const {
-  for (const Flag* f : ownFlags()) {
-    if (f->name == name) return f;
+std::vector<Flag*> Command::applicableFlags() {
+  std::vector<Flag*> own = ownFlags(), inherited = inheritedUnsorted();
+  std::stable_sort(own.begin(), own.end(), byName);
+  std::stable_sort(inherited.begin(), inherited.end(), byName);
+  own.insert(own.end(), inherited.begin(), inherited.end());
+  return own;
+}
+
+Flag* Command::firstApplicable(const std::function<bool(const Flag&)>& matches) const {
+  for (Flag* f : ownFlags()) {
+    if (matches(*f)) return f;
   }
-  for (const Flag* f : inheritedUnsorted()) {
-    if (f->name == name) return f;
+  for (Flag* f : inheritedUnsorted()) {
+    if (matches(*f)) return f;
   }
   return nullptr;
 }
 
 Flag* Command::lookupFlag(std::string_view name) {
-  return const_cast<Flag*>(static_cast<const Command*>(this)->lookupFlag(name));
+  return firstApplicable([name](const Flag& f) { return f.name == name; });
+}
+
+const Flag* Command::lookupFlag(std::string_view name) const {
+  return firstApplicable([name](const Flag& f) { return f.name == name; });
 }
 
 Flag* Command::lookupShorthand(char c) {
-  if (c == 0) return nullptr;
-  for (const Flag* f : ownFlags()) {
-    if (f->shorthand == c) return const_cast<Flag*>(f);
-  }
-  for (const Flag* f : inheritedUnsorted()) {
-    if (f->shorthand == c) return const_cast<Flag*>(f);
-  }
-  return nullptr;
+  return c == 0 ? nullptr : firstApplicable([c](const Flag& f) { return f.shorthand == c; });
 }
 
 std::string Command::flagHelp(const Flag& flag) const {

@@ -110,6 +110,9 @@ class FlagSet {
 
  private:
   Flag& add(std::unique_ptr<Flag> flag);
+  // The first flag that `matches`, or null. The set owns its flags, so the const finders hand the
+  // result on as const and the others as it is.
+  Flag* first(const std::function<bool(const Flag&)>& matches) const;
   std::vector<std::unique_ptr<Flag>> flags_;
 };
 
@@ -183,6 +186,8 @@ class Command {
   // Persistent flags of the ancestors, nearest first, minus the names this command defines
   // itself ("Global Flags:"). Sorted by name.
   std::vector<const Flag*> inheritedFlags() const;
+  // Every flag this command parses: localFlags() followed by inheritedFlags().
+  std::vector<Flag*> applicableFlags();
   // The flag named `name` that applies to this command: its own first, then inherited; null if none.
   Flag* lookupFlag(std::string_view name);
   const Flag* lookupFlag(std::string_view name) const;
@@ -199,9 +204,13 @@ class Command {
 
   friend void resetFlags(Command& command);
 
-  // This command's own flags, built-in ones included, in definition order.
-  std::vector<const Flag*> ownFlags() const;
-  std::vector<const Flag*> inheritedUnsorted() const;
+  // This command's own flags, built-in ones included, in definition order, and the ones it
+  // inherits. The tree owns every flag it holds (the built-in ones are mutable members), so these
+  // give them out as they are; the public accessors add const where the command is const.
+  std::vector<Flag*> ownFlags() const;
+  std::vector<Flag*> inheritedUnsorted() const;
+  // The first flag of ownFlags(), then inheritedUnsorted(), that `matches`; null if none.
+  Flag* firstApplicable(const std::function<bool(const Flag&)>& matches) const;
   bool versionFlagActive() const;
   void refreshBuiltinFlags() const;
 

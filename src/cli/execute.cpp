@@ -270,8 +270,7 @@ Target selectCommand(Command& root, const std::vector<std::string>& args) {
   resetFlags(root);
   Target target = findTarget(root, args);
   // Two commands may bind one variable with different defaults: the chosen command's defaults win.
-  for (const Flag* f : target.command->localFlags()) const_cast<Flag*>(f)->reset();
-  for (const Flag* f : target.command->inheritedFlags()) const_cast<Flag*>(f)->reset();
+  for (Flag* f : target.command->applicableFlags()) f->reset();
   return target;
 }
 

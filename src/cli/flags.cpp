@@ -86,27 +86,27 @@ Flag& FlagSet::addDouble(std::string name, double* target, double def, std::stri
   return add(std::move(f));
 }
 
+Flag* FlagSet::first(const std::function<bool(const Flag&)>& matches) const {
+  for (const auto& f : flags_) {
+    if (matches(*f)) return f.get();
+  }
+  return nullptr;
+}
+
 Flag* FlagSet::find(std::string_view name) {
-  return const_cast<Flag*>(static_cast<const FlagSet*>(this)->find(name));
+  return first([name](const Flag& f) { return f.name == name; });
 }
 
 const Flag* FlagSet::find(std::string_view name) const {
-  for (const auto& f : flags_) {
-    if (f->name == name) return f.get();
-  }
-  return nullptr;
+  return first([name](const Flag& f) { return f.name == name; });
 }
 
 Flag* FlagSet::findShorthand(char c) {
-  return const_cast<Flag*>(static_cast<const FlagSet*>(this)->findShorthand(c));
+  return c == 0 ? nullptr : first([c](const Flag& f) { return f.shorthand == c; });
 }
 
 const Flag* FlagSet::findShorthand(char c) const {
-  if (c == 0) return nullptr;
-  for (const auto& f : flags_) {
-    if (f->shorthand == c) return f.get();
-  }
-  return nullptr;
+  return c == 0 ? nullptr : first([c](const Flag& f) { return f.shorthand == c; });
 }
 
 }  // namespace vx::cli

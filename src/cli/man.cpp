@@ -16,8 +16,9 @@ namespace vx::cli {
 namespace {
 
 // `s` as roff text. A backslash and a hyphen-minus become escapes, so options copy from the page
-// as typed; characters beyond ASCII become their \[uXXXX] glyphs; control characters other than
-// the tab would only draw warnings, so they are dropped.
+// as typed; characters beyond ASCII become their \[uXXXX] glyphs, so the page renders alike in
+// every locale; control characters other than the tab would only draw warnings, so they are
+// dropped.
 std::string escape(std::string_view s) {
   std::string out;
   while (!s.empty()) {
@@ -82,8 +83,6 @@ std::string paragraphs(std::string_view text, std::string_view paragraphMacro) {
   return out;
 }
 
-std::string section(std::string_view title) { return ".SH " + macroArg(title) + "\n"; }
-
 // A tagged paragraph whose term is already roff.
 std::string item(std::string_view roffTerm, std::string_view text) {
   return ".TP\n" + std::string(roffTerm) + "\n" + paragraphs(text, ".IP");
@@ -116,8 +115,9 @@ std::string synopsisLine(const Command& c) {
   return "\\fB" + escape(path) + "\\fR" + escape(c.useLine().substr(path.size())) + "\n";
 }
 
+// The synopsis lines, kept as laid out.
 std::string synopsis(const Command& root, const std::vector<const Command*>& commands) {
-  std::string out = section("SYNOPSIS") + ".nf\n";
+  std::string out = ".nf\n";
   if (root.runnable()) out += synopsisLine(root);
   if (root.hasAvailableSubCommands()) out += "\\fB" + escape(root.name()) + "\\fR [command]\n";
   for (const Command* c : commands) {
@@ -143,31 +143,65 @@ std::string commandEntry(const Command& c) {
   return ".SS " + macroArg(heading) + "\n" + paragraphs(c.description(), ".PP") + ownFlagItems(c);
 }
 
+std::string options(const Command& root) {
+  std::string out;
+  for (const Flag* f : root.localFlags()) out += flagItem(root, *f);
+  return out;
+}
+
+std::string commandEntries(const std::vector<const Command*>& commands) {
+  std::string out;
+  for (const Command* c : commands) out += commandEntry(*c);
+  return out;
+}
+
+// The key of the marker "!!KEY!!" that `s` starts with; empty when it starts with none.
+std::string_view markerKey(std::string_view s) {
+  if (!s.starts_with("!!")) return {};
+  size_t end = 2;
+  while (end < s.size() && (std::isupper(static_cast<unsigned char>(s[end])) ||
+                            std::isdigit(static_cast<unsigned char>(s[end])) || s[end] == '_')) {
+    ++end;
+  }
+  if (end == 2 || s.substr(end, 2) != "!!") return {};
+  return s.substr(2, end - 2);
+}
+
 }  // namespace
 
-std::string manPage(const Command& root, const ManPageInfo& info) {
+std::string manText(std::string_view s) { return escape(s); }
+
+std::string manItems(const std::vector<ManItem>& items) {
+  std::string out;
+  for (const ManItem& i : items) out += item("\\fB" + escape(i.term) + "\\fR", i.text);
+  return out;
+}
+
+Result<std::string> manPage(const Command& root, std::string_view page,
+                            const std::map<std::string, std::string, std::less<>>& fills) {
   std::vector<const Command*> commands;
   collect(root, commands);
+  std::map<std::string, std::string, std::less<>> all = {
+      {"NAME", escape(root.name()) + " \\- " + escape(root.shortHelp) + "\n"},
+      {"SYNOPSIS", synopsis(root, commands)},
+      {"OPTIONS", options(root)},
+      {"COMMANDS", commandEntries(commands)},
+  };
+  all.insert(fills.begin(), fills.end());
 
-  std::string title = root.name();
-  std::transform(title.begin(), title.end(), title.begin(),
-                 [](unsigned char ch) { return std::toupper(ch); });
-  std::string out = fmt::format(".TH {} {} {} {} {}\n", macroArg(title), info.section, macroArg(info.date),
-                                macroArg(info.source), macroArg(info.manual));
-  // Left-aligned and unhyphenated: names of flags and variables stay whole.
-  out += ".ad l\n.nh\n";
-  out += section("NAME") + escape(root.name()) + " \\- " + escape(root.shortHelp) + "\n";
-  out += synopsis(root, commands);
-  if (!info.description.empty()) out += section("DESCRIPTION") + paragraphs(info.description, ".PP");
-  out += section("OPTIONS");
-  for (const Flag* f : root.localFlags()) out += flagItem(root, *f);
-  if (!commands.empty()) {
-    out += section("COMMANDS");
-    for (const Command* c : commands) out += commandEntry(*c);
-  }
-  for (const ManSection& s : info.sections) {
-    out += section(s.title) + paragraphs(s.text, ".PP");
-    for (const ManItem& i : s.items) out += item("\\fB" + escape(i.term) + "\\fR", i.text);
+  std::string out;
+  for (size_t at = 0; at < page.size();) {
+    const std::string_view key = markerKey(page.substr(at));
+    if (key.empty()) {
+      out += page[at++];
+      continue;
+    }
+    const auto fill = all.find(key);
+    if (fill == all.end()) return fail(fmt::format("man page: nothing fills the marker !!{}!!", key));
+    const bool lineStart = at == 0 || page[at - 1] == '\n';
+    at += key.size() + 4;
+    out += fill->second;
+    if (lineStart && page.substr(at, 1) == "\n" && fill->second.ends_with('\n')) ++at;
   }
   return out;
 }

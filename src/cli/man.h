@@ -1,7 +1,11 @@
-// Manual pages in roff (the man macros) generated from a command tree.
+// Manual pages in roff (the man macros): a page written by hand, its markers filled from a
+// command tree.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/command.h"
@@ -14,30 +18,22 @@ struct ManItem {
   std::string text;
 };
 
-// A section the caller writes: its text (blank lines separate paragraphs; lines that begin with
-// white space are kept as laid out), then its items.
-struct ManSection {
-  std::string title;  // "ENVIRONMENT", "EXIT STATUS", ...
-  std::string text;
-  std::vector<ManItem> items;
-};
+// `s` as roff text, for a text line or a macro's quoted argument that holds no double quote: a
+// backslash and a hyphen-minus become escapes, characters beyond ASCII \[uXXXX] glyphs, and
+// control characters other than the tab are dropped.
+std::string manText(std::string_view s);
 
-// What the tree does not know: the page's header fields, its description and the sections that
-// follow the commands.
-struct ManPageInfo {
-  int section = 1;
-  std::string date;    // the footer's date, e.g. "2025-06-01"
-  std::string source;  // the footer's source, e.g. "vx 1.2.0"
-  std::string manual;  // the header's manual title, e.g. "User Commands"
-  std::string description;
-  std::vector<ManSection> sections;
-};
+// `items` as tagged paragraphs: each term in bold, then its text (blank lines separate
+// paragraphs; lines that begin with white space are kept as laid out).
+std::string manItems(const std::vector<ManItem>& items);
 
-// The manual page of the tree under `root`: NAME (the root's name and short help), SYNOPSIS (the
-// usage line of every command that runs), DESCRIPTION, OPTIONS (the root's flags), COMMANDS (each
-// command's help and its own flags), then `info.sections` in order. Hidden commands are left out,
-// as help leaves them out. Text is escaped for roff, and characters beyond ASCII are written as
-// \[uXXXX], so the page renders alike in every locale.
-std::string manPage(const Command& root, const ManPageInfo& info);
+// The manual page `page`, roff in which each marker "!!KEY!!" (KEY in capitals, digits and
+// underscores) is replaced: NAME by the root's name and short help, SYNOPSIS by the usage line of
+// every command that runs, OPTIONS by the root's flags, COMMANDS by each command's help and its
+// own flags, and any other KEY by its roff in `fills`. A marker alone on its line takes the line's
+// break with it, since what replaces it ends in one. Hidden commands are left out, as help leaves
+// them out. Fails naming the first marker that nothing fills.
+Result<std::string> manPage(const Command& root, std::string_view page,
+                            const std::map<std::string, std::string, std::less<>>& fills);
 
 }  // namespace vx::cli

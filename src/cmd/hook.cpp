@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/env.h"
+#include "base/variables.h"
 #include "cmd/consent.h"
 #include "cmd/session.h"
 #include "cmd/stdin.h"
@@ -156,9 +157,9 @@ std::optional<std::string> VxLine::judge(cli::Command& command, HeldBackRule rul
 // own environment does.
 std::string VxLine::space(const std::optional<ConsentLine>& line) const {
   std::string space = line ? line->value("space-root").text : "";
-  if (const auto set = run_.env.find("VX_SPACE_ROOT"); space.empty() && set != run_.env.end())
+  if (const auto set = run_.env.find(env::kSpaceRoot); space.empty() && set != run_.env.end())
     space = set->second.text;
-  if (space.empty()) space = getEnv("VX_SPACE_ROOT");
+  if (space.empty()) space = getEnv(env::kSpaceRoot);
   return space.empty() ? "the space that VX_SPACE_ROOT names" : "space " + quoteForQuestion(space);
 }
 

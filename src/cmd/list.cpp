@@ -38,13 +38,16 @@ void addListCommand(cli::Command& root, Session& session) {
   cli::Command& listCmd = root.addOwnedCommand(std::make_unique<cli::Command>());
   listCmd.use = "list";
   listCmd.shortHelp = "List available spaces in the knowledge store";
-  listCmd.longHelp =
-      "List spaces you can access via the tools API.\n\nColumns:\n  OWNER    — space creator (who created "
-      "it; not "
-      "your role)\n  RELATION — your relationship to the space:\n             personal → your "
-      "nuvo-{usercode} "
-      "space\n             owner    → you created the space\n             admin / member / worker → from "
-      "space_members.role when not owner\n\nFilter: --role personal|owner|admin|member|worker|other";
+  listCmd.longHelp = R"(List spaces you can access via the tools API.
+
+Columns:
+  OWNER    — space creator (who created it; not your role)
+  RELATION — your relationship to the space:
+             personal → your nuvo-{usercode} space
+             owner    → you created the space
+             admin / member / worker → from space_members.role when not owner
+
+Filter: --role personal|owner|admin|member|worker|other)";
   listCmd.args = cli::arbitraryArgs();
   listCmd.persistentPreRun = [&session](cli::Invocation& inv) {
     session.ensureAuth(inv.io);

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/env.h"
+#include "base/variables.h"
 #include "cmd/session.h"
 #include "config/credentials.h"
 #include "config/defaults.h"
@@ -57,7 +58,7 @@ Status runLogin(const LoginOptions& opts, Streams& io, const std::string& tokenA
   const std::string token = text::trim(tokenArg);
   // Here the command line beats the environment, unlike for the tool commands.
   std::string explicitBase = text::trim(opts.baseURL);
-  if (explicitBase.empty()) explicitBase = text::trim(getEnv("VX_BASE_URL"));
+  if (explicitBase.empty()) explicitBase = text::trim(getEnv(env::kBaseURL));
 
   auto target = validateLoginTarget(token, explicitBase);
   if (!target) return std::unexpected(target.error());

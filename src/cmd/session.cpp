@@ -3,6 +3,7 @@
 
 #include "base/env.h"
 #include "base/exit.h"
+#include "base/variables.h"
 #include "config/channel.h"
 #include "config/credentials.h"
 #include "config/environment.h"
@@ -24,8 +25,8 @@ void Session::attach(cli::Command& root) {
 }
 
 Status Session::checkContext(cli::Invocation& inv) {
-  if (spaceRoot_.empty()) spaceRoot_ = getEnv("VX_SPACE_ROOT");
-  if (taskID_.empty()) taskID_ = getEnv("VX_TASK_ID");
+  if (spaceRoot_.empty()) spaceRoot_ = getEnv(env::kSpaceRoot);
+  if (taskID_.empty()) taskID_ = getEnv(env::kTaskID);
   if (taskID_.empty()) {
     inv.io.err.write(
         "error [MISSING_TASK_ID]: --task-id or VX_TASK_ID is required (use your session ID for proper "
@@ -48,7 +49,7 @@ void Session::ensureAuth(Streams& io) {
     io.err.write(config::AuthNotConfiguredHint(config::DetectInvocationChannel()) + "\n");
     exitProcess(ExitStatus::Usage);
   }
-  std::string explicitBase = getEnv("VX_BASE_URL");
+  std::string explicitBase = getEnv(env::kBaseURL);
   if (explicitBase.empty()) explicitBase = text::trim(baseURL_);
   const std::string baseURL = config::EffectiveBaseURL(explicitBase, token);
   const config::TokenAuth auth = config::AuthFromToken(token);

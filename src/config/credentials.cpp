@@ -14,6 +14,7 @@
 #include "base/env.h"
 #include "base/fs.h"
 #include "base/home.h"
+#include "base/variables.h"
 #include "text/strings.h"
 
 namespace vx::config {
@@ -32,9 +33,9 @@ std::string loadEnvAny(std::initializer_list<const char*> names) {
   return "";
 }
 
-std::string loadNuvoSpaceEnv() { return toLower(loadEnvAny({"nuvo_space_env", "NUVO_SPACE_ENV"})); }
+std::string loadNuvoSpaceEnv() { return toLower(loadEnvAny({env::kSpaceEnvLower, env::kSpaceEnv})); }
 
-std::string LoadNuvoSpaceToken() { return loadEnvAny({"nuvo_space_token", "NUVO_SPACE_TOKEN"}); }
+std::string LoadNuvoSpaceToken() { return loadEnvAny({env::kSpaceTokenLower, env::kSpaceToken}); }
 
 // The credentials file's content; nullopt when there is no file.
 Result<std::optional<std::string>> readCredentials() {

@@ -3,6 +3,7 @@
 #include "net/proxy.h"
 
 #include "base/env.h"
+#include "base/variables.h"
 #include "net/url.h"
 #include "text/strings.h"
 
@@ -46,11 +47,11 @@ bool entryMatches(std::string entry, const UrlParts& url) {
 std::string proxyFor(const std::string& url) {
   auto parts = parseUrl(url);
   if (!parts || isLoopback(parts->host)) return "";
-  for (const std::string& entry : text::split(envAny("NO_PROXY", "no_proxy"), ',')) {
+  for (const std::string& entry : text::split(envAny(env::kNoProxy, env::kNoProxyLower), ',')) {
     if (entryMatches(entry, *parts)) return "";
   }
-  if (parts->scheme == "https") return envAny("HTTPS_PROXY", "https_proxy");
-  if (parts->scheme == "http") return envAny("HTTP_PROXY", "http_proxy");
+  if (parts->scheme == "https") return envAny(env::kHttpsProxy, env::kHttpsProxyLower);
+  if (parts->scheme == "http") return envAny(env::kHttpProxy, env::kHttpProxyLower);
   return "";
 }
 

@@ -1,12 +1,21 @@
 // vx-docgen: writes vx's shell-completion scripts and manual page from the command tree that
-// parses vx's command line, so they cannot drift from it. Runs at build time; nothing of vx's
-// run-time rules (task id, space, credentials) applies, because no command runs.
+// parses vx's command line, so they cannot drift from it. The page's prose is the roff of
+// vx.1.in beside this file; its synopsis, options and commands come from the tree, its
+// environment variables and exit statuses from the tables the code reads them from. Runs at build
+// time; nothing of vx's run-time rules (task id, space, credentials) applies, because no command
+// runs.
 //
-//   vx-docgen OUT-DIR DATE    writes OUT-DIR/vx.bash, OUT-DIR/_vx, OUT-DIR/vx.fish, OUT-DIR/vx.1
+//   vx-docgen OUT-DIR DATE MAN-TEMPLATE
+//       writes OUT-DIR/vx.bash, OUT-DIR/_vx, OUT-DIR/vx.fish, and OUT-DIR/vx.1 from MAN-TEMPLATE
 #include <cstdio>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "base/exit.h"
+#include "base/variables.h"
 #include "cli/command.h"
 #include "cli/completion.h"
 #include "cli/man.h"
@@ -16,74 +25,37 @@
 namespace {
 
 using vx::cli::ManItem;
-using vx::cli::ManSection;
 
-constexpr const char* kDescription =
-    R"(vx is a command-line client for a team's shared knowledge store: named spaces of files kept by a remote tools service. Each command sends one HTTP request and prints the answer: requested content on standard output; errors, hints, warnings and summaries on standard error. With --json the service's raw answer is printed instead, unchanged.
-
-Every tool command needs a task identifier (--task-id or VX_TASK_ID: the agent's session identifier) and a space (--space-root or VX_SPACE_ROOT). list needs neither; login, logout and purge need no credentials either. Sign in once with "vx login TOKEN", which checks the token against the service before storing it.
-
-Agent hosts (Claude Code, Codex, Hermes, OpenClaw) run vx under their own command names: vx-codex, vx-hermes and vx-openclaw are the same program, named by the file it was started as or by VX_AGENT. Its skill folders live under ~/.agents/skills; the npm packages that install vx put them there.)";
-
-ManSection environment() {
-  return {
-      "ENVIRONMENT",
-      "",
-      {
-          {"VX_TASK_ID", "The task identifier when --task-id is empty."},
-          {"VX_SPACE_ROOT", "The space root when --space-root is empty."},
-          {"VX_BASE_URL",
-           "The service's base URL. When set it wins over --base-url for the tool commands; for login a "
-           "non-blank --base-url wins over it."},
-          {"NUVO_SPACE_TOKEN, NUVO_SPACE_ENV",
-           "A token and its application environment (dev, test or prod) supplied by the host platform "
-           "(also read in lower case). The token is used, ahead of the credentials file, only while the "
-           "environment is set too."},
-          {"VX_AGENT",
-           "The agent host: cc (or claude, claudecode, claude-code), codex, hermes or openclaw. It sets the "
-           "command name shown in help and the sign-in hint."},
-          {"CLAUDE_PLUGIN_ROOT, PLUGIN_ROOT, HERMES_HOME, OPENCLAW_HOME, OPENCLAW_STATE_DIR, "
-           "OPENCLAW_CONFIG_PATH",
-           "Set by the agent hosts; any of them names Claude Code, Hermes or OpenClaw as the host when "
-           "VX_AGENT does not."},
-          {"HTTPS_PROXY, HTTP_PROXY, NO_PROXY",
-           "Proxies for the service's requests (also read in lower case)."},
-          {"USERPROFILE", "The home directory when set; otherwise the account's home directory, then HOME."},
-      }};
+// ENVIRONMENT: the variables vx reads, as their table describes them.
+std::string environment() {
+  std::vector<ManItem> items;
+  for (const vx::env::Documented& entry : vx::env::documentedVariables()) {
+    std::string names;
+    for (const char* name : entry.names) names += (names.empty() ? "" : ", ") + std::string(name);
+    items.push_back({names, std::string(entry.meaning)});
+  }
+  return vx::cli::manItems(items);
 }
 
-ManSection files() {
-  return {"FILES",
-          "",
-          {
-              {"~/.config/vx/credentials",
-               "The stored token (apptoken=) and application environment (app_env=), written by login with "
-               "mode 0600 and removed by logout and by purge."},
-              {"~/.config/vx/agent", "Optional: names the agent host, as VX_AGENT does. vx only reads it."},
-              {"~/.agents/skills/vx, ~/.agents/skills/vx-codex, ~/.agents/skills/vx-hermes, "
-               "~/.agents/skills/vx-openclaw",
-               "The installed skill folders: the agent's instructions, hooks and scripts. purge runs "
-               "scripts/purge.mjs from them, and vx starts vx/scripts/vx-updater.mjs (with node) when the "
-               "service asks for a newer client."},
-          }};
+// EXIT STATUS: vx's own statuses, then the codes a remote run passes on.
+std::string exitStatus() {
+  std::vector<ManItem> items;
+  for (int code = 0;; ++code) {
+    const std::string_view meaning = vx::exitStatusMeaning(static_cast<vx::ExitStatus>(code));
+    if (meaning.empty()) break;
+    items.push_back({std::to_string(code), std::string(meaning)});
+  }
+  items.push_back({"other", std::string(vx::kPassedOnStatusMeaning)});
+  return vx::cli::manItems(items);
 }
 
-ManSection exitStatus() {
-  return {"EXIT STATUS",
-          "",
-          {
-              {"0", "The command finished; also help, --version and every --json answer."},
-              {"1",
-               "The service reported a failure, or the command stopped short: a web-visible write or patch "
-               "without --yes, an upload or delete preview, unreadable standard input."},
-              {"2",
-               "A request could not be built or sent (error [NETWORK]), or write patch was given conflicting "
-               "flags."},
-              {"3",
-               "A missing task identifier, space root or credentials, a missing required flag of exec, or "
-               "any other command-line error."},
-              {"other", "exec cmd and exec code end with the remote run's exit code when it is not 0."},
-          }};
+std::optional<std::string> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in) return text.str();
+  std::fprintf(stderr, "vx-docgen: cannot read %s\n", path.c_str());
+  return std::nullopt;
 }
 
 bool writeFile(const std::string& path, const std::string& text) {
@@ -95,11 +67,26 @@ bool writeFile(const std::string& path, const std::string& text) {
   return false;
 }
 
+// The manual page: the template at `templatePath` filled from `root` and the tables.
+std::optional<std::string> manual(const vx::cli::Command& root, const std::string& templatePath,
+                                  const std::string& date) {
+  const std::optional<std::string> page = readFile(templatePath);
+  if (!page) return std::nullopt;
+  vx::Result<std::string> filled = vx::cli::manPage(root, *page,
+                                                    {{"DATE", vx::cli::manText(date)},
+                                                     {"VERSION", vx::cli::manText(vx::cmd::Version)},
+                                                     {"ENVIRONMENT", environment()},
+                                                     {"EXIT_STATUS", exitStatus()}});
+  if (filled) return *filled;
+  std::fprintf(stderr, "vx-docgen: %s: %s\n", templatePath.c_str(), filled.error().message.c_str());
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: vx-docgen OUT-DIR DATE\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: vx-docgen OUT-DIR DATE MAN-TEMPLATE\n");
     return 2;
   }
   const std::string dir = argv[1];
@@ -107,18 +94,12 @@ int main(int argc, char** argv) {
   vx::cli::Command root;
   vx::cmd::buildCommandTree(root, session, "vx");
 
-  const vx::cli::ManPageInfo manual{
-      .section = 1,
-      .date = argv[2],
-      .source = std::string("vx ") + vx::cmd::Version,
-      .manual = "User Commands",
-      .description = kDescription,
-      .sections = {environment(), files(), exitStatus(), {"SEE ALSO", "vx-devserver(1)", {}}},
-  };
+  const std::optional<std::string> page = manual(root, argv[3], argv[2]);
   using vx::cli::CompletionShell;
-  const bool ok = writeFile(dir + "/vx.bash", vx::cli::completionScript(root, CompletionShell::Bash, true)) &&
+  const bool ok = page &&
+                  writeFile(dir + "/vx.bash", vx::cli::completionScript(root, CompletionShell::Bash, true)) &&
                   writeFile(dir + "/_vx", vx::cli::completionScript(root, CompletionShell::Zsh, true)) &&
                   writeFile(dir + "/vx.fish", vx::cli::completionScript(root, CompletionShell::Fish, true)) &&
-                  writeFile(dir + "/vx.1", vx::cli::manPage(root, manual));
+                  writeFile(dir + "/vx.1", *page);
   return ok ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/completion.h"
+#include "sample_tree.h"
 
 namespace vx::cli {
 namespace {
@@ -19,119 +20,9 @@ struct Outcome {
   std::string err;
 };
 
-// A small tree shaped like a real client: a root with persistent flags and its own pre-run,
-// groups, leaves with argument rules, a command with its own persistent pre-run, one with a
-// local flag shadowing a global one, a hidden command and the built-in commands.
-class CliCommand : public testing::Test {
+// The sample tree, whose steps record what ran.
+class CliCommand : public testing::Test, protected test::SampleTree {
  protected:
-  Command root, read, readFile, readRaw, write, writeFile, del, login, logout, list, failing, secret;
-
-  bool json = false;
-  std::string taskID, baseURL, loginBaseURL, mode;
-  int64_t offset = 0, limit = 0;
-  double mtime = 0;
-  bool all = false, yes = false, dryRun = false;
-
-  std::vector<std::string> events;  // steps in the order they ran
-  std::vector<std::string> args;    // positional arguments the run step saw
-  bool mtimeChanged = false;
-
-  CliCommand() {
-    root.use = "vxt";
-    root.shortHelp = "Test tool";
-    root.version = "1.2.3";
-    root.persistentPreRun = record("root-pre");
-    root.persistentFlags().addBool("json", &json, false, "Output raw JSON");
-    root.persistentFlags().addString("task-id", &taskID, "", "Task id");
-    root.persistentFlags().addString("base-url", &baseURL, "", "Base URL");
-
-    read.use = "read";
-    read.shortHelp = "Read files";
-    readFile.use = "file <path>";
-    readFile.shortHelp = "Read a file";
-    readFile.args = exactArgs(1);
-    readFile.preRun = [this](Invocation& inv) -> Status {
-      events.push_back("file-pre");
-      mtimeChanged = inv.command.flagChanged("mtime");
-      return {};
-    };
-    readFile.run = record("file");
-    readFile.flags().addInt("offset", &offset, 1, "Line offset", 'o');
-    readFile.flags().addInt("limit", &limit, 500, "Line limit");
-    readFile.flags().addDouble("mtime", &mtime, 0, "Cached mtime");
-    readFile.flags().addBool("all", &all, false, "Read all", 'a');
-    readFile.flags().addString("mode", &mode, "text", "Read mode");
-    readRaw.use = "raw <path>";
-    readRaw.shortHelp = "Read whole";
-    readRaw.args = exactArgs(1);
-    readRaw.run = record("raw");
-
-    write.use = "write";
-    write.shortHelp = "Write files";
-    writeFile.use = "file <path> [content]";
-    writeFile.shortHelp = "Write a file";
-    writeFile.args = rangeArgs(1, 2);
-    writeFile.run = record("write-file");
-
-    del.use = "delete <remote-path...>";
-    del.shortHelp = "Delete files";
-    del.args = minimumArgs(1);
-    del.run = record("delete");
-    del.flags().addBool("yes", &yes, false, "Skip confirmation", 'y');
-    del.flags().addBool("dry-run", &dryRun, false, "Preview only", 'd');
-
-    login.use = "login <token>";
-    login.shortHelp = "Sign in";
-    login.args = exactArgs(1);
-    login.persistentPreRun = record("login-pre");
-    login.run = record("login");
-    login.flags().addString("base-url", &loginBaseURL, "", "Sign-in URL");
-
-    logout.use = "logout";
-    logout.shortHelp = "Sign out";
-    logout.args = noArgs();
-    logout.run = record("logout");
-
-    list.use = "list";
-    list.shortHelp = "List spaces";
-    list.args = arbitraryArgs();
-    list.persistentPreRun = record("auth-pre");
-    list.run = record("list");
-
-    failing.use = "fail";
-    failing.shortHelp = "Always fails";
-    failing.run = [this](Invocation&) -> Status {
-      events.push_back("fail");
-      return std::unexpected(Error{"boom: bad"});
-    };
-
-    secret.use = "secret";
-    secret.shortHelp = "Secret";
-    secret.hidden = true;
-    secret.run = record("secret");
-
-    root.addCommand(read);
-    read.addCommand(readFile);
-    read.addCommand(readRaw);
-    root.addCommand(write);
-    write.addCommand(writeFile);
-    root.addCommand(del);
-    root.addCommand(login);
-    root.addCommand(logout);
-    root.addCommand(list);
-    root.addCommand(failing);
-    root.addCommand(secret);
-    addDefaultCommands(root);
-  }
-
-  Step record(std::string name) {
-    return [this, name](Invocation& inv) -> Status {
-      events.push_back(name);
-      args = inv.args;
-      return {};
-    };
-  }
-
   Outcome run(const std::vector<std::string>& argv) {
     events.clear();
     args.clear();
@@ -426,7 +317,7 @@ TEST_F(CliCommand, UnknownCommand) {
 
 TEST_F(CliCommand, RootHelp) {
   const std::string help =
-      "Test tool\n"
+      "Test tool — reads things\n"
       "\n"
       "Usage:\n"
       "  vxt [command]\n"
@@ -435,11 +326,13 @@ TEST_F(CliCommand, RootHelp) {
       "  completion  Generate the autocompletion script for the specified shell\n"
       "  delete      Delete files\n"
       "  fail        Always fails\n"
+      "  forget      Forget names\n"
       "  help        Help about any command\n"
       "  list        List spaces\n"
       "  login       Sign in\n"
       "  logout      Sign out\n"
       "  read        Read files\n"
+      "  upload      Upload files\n"
       "  write       Write files\n"
       "\n"
       "Flags:\n"
@@ -466,18 +359,30 @@ TEST_F(CliCommand, CommandHelp) {
     std::string out;
   };
   const std::string readFileHelp =
-      "Read a file\n"
+      "Read a file.\n"
+      "\n"
+      "Modes:\n"
+      "  text  → paged\n"
+      "  raw   → whole\n"
+      ".starts with a dot\n"
+      "'starts with a quote\n"
+      "back\\slash\n"
       "\n"
       "Usage:\n"
       "  vxt read file <path> [flags]\n"
       "\n"
       "Flags:\n"
-      "  -a, --all           Read all\n"
-      "  -h, --help          help for file\n"
-      "      --limit int     Line limit (default 500)\n"
-      "      --mode string   Read mode (default \"text\")\n"
-      "      --mtime float   Cached mtime\n"
-      "  -o, --offset int    Line offset (default 1)\n"
+      "  -a, --all              Read all\n"
+      "  -h, --help             help for file\n"
+      "  -k, --kind string      Kind\n"
+      "      --limit int        Line limit (default 500)\n"
+      "      --mode string      Read mode (default \"text\")\n"
+      "      --mtime float      Cached mtime\n"
+      "  -o, --offset int       Line offset (default 1)\n"
+      "      --pages range      Pages to read, e.g. range\n"
+      "      --where string     A folder elsewhere\n"
+      "      --workdir string   Working folder: it's \"here\"\n"
+      "  -y, --yes              Confirm\n"
       "\n"
       "Global Flags:\n"
       "      --base-url string   Base URL\n"
@@ -609,6 +514,20 @@ TEST_F(CliCommand, Version) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, "unknown flag: --version");
   EXPECT_EQ(root.usageText().find("--version"), std::string::npos);
+}
+
+TEST_F(CliCommand, InheritedShorthandTakesItsValue) {
+  std::string space;
+  root.persistentFlags().addString("space", &space, "", "Space", 's');
+  for (const std::vector<std::string>& argv : {std::vector<std::string>{"read", "file", "a", "-s", "x"},
+                                               {"-s=x", "read", "file", "a"},
+                                               {"read", "-sx", "file", "a"}}) {
+    SCOPED_TRACE(join(argv));
+    Outcome r = run(argv);
+    ASSERT_TRUE(r.ok) << r.err;
+    EXPECT_EQ(space, "x");
+    EXPECT_EQ(join(args), "a");
+  }
 }
 
 TEST_F(CliCommand, LocalFlagShadowsPersistentOne) {

@@ -14,67 +14,12 @@
 #include "cmd/root.h"
 #include "cmd/session.h"
 #include "run_vx.h"
+#include "sample_tree.h"
 
 namespace vx::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A tree with a group, leaves with value and boolean flags, a leaf taking files, one taking a
-// fixed set of words, a hidden command and the built-in commands. No step runs: completion never
-// calls the program.
-struct CompletionTree {
-  Command root, read, readFile, readRaw, upload, forget, secret;
-  bool json = false;
-  std::string taskID, workdir, kind, where;
-  int64_t offset = 0;
-
-  explicit CompletionTree(const std::string& name) {
-    Step none = [](Invocation&) -> Status { return {}; };
-    root.use = name;
-    root.shortHelp = "Test tool";
-    root.version = "1.0";
-    root.persistentFlags().addBool("json", &json, false, "Output raw JSON");
-    root.persistentFlags().addString("task-id", &taskID, "", "Task id");
-    read.use = "read";
-    read.shortHelp = "Read files";
-    readFile.use = "file <path>";
-    readFile.shortHelp = "Read a file";
-    readFile.args = exactArgs(1);
-    readFile.run = none;
-    readFile.flags().addInt("offset", &offset, 1, "Line offset", 'o');
-    readFile.flags().addString("workdir", &workdir, "", "Working folder: it's \"here\"").completion =
-        Completion::Files;
-    readFile.flags()
-        .addString("kind", &kind, "", "Kind", 'k')
-        .completeWith({"content", "files", "files_only"});
-    readFile.flags().addString("where", &where, "", "A folder elsewhere");
-    readRaw.use = "raw <path>";
-    readRaw.shortHelp = "Read whole";
-    readRaw.run = none;
-    upload.use = "upload <path...>";
-    upload.shortHelp = "Upload files";
-    upload.args = minimumArgs(1);
-    upload.argCompletion = Completion::Files;
-    upload.run = none;
-    forget.use = "forget [name]...";
-    forget.shortHelp = "Forget names";
-    forget.argCompletion = Completion::Choices;
-    forget.argChoices = {"cc", "claude-code", "hermes"};
-    forget.run = none;
-    secret.use = "secret";
-    secret.shortHelp = "Secret";
-    secret.hidden = true;
-    secret.run = none;
-    root.addCommand(read);
-    read.addCommand(readFile);
-    read.addCommand(readRaw);
-    root.addCommand(upload);
-    root.addCommand(forget);
-    root.addCommand(secret);
-    addDefaultCommands(root);
-  }
-};
 
 struct Query {
   std::string line;  // what the user typed; a trailing space starts a new word
@@ -90,14 +35,17 @@ struct VxTree {
 
 // Asked of every shell. The working folder holds one file, notes.md.
 const Query kQueries[] = {
-    {"vxt ", "completion forget help read upload"},
+    {"vxt ", "completion delete fail forget help list login logout read upload write"},
     {"vxt re", "read"},
     {"vxt read ", "file raw"},
     {"vxt --json read f", "file"},
     {"vxt --task-id t1 read ", "file raw"},
     {"vxt read file --o", "--offset"},
-    {"vxt read file -", "--help --json --kind --offset --task-id --where --workdir -h -k -o"},
-    {"vxt -", "--help --json --task-id --version -h -v"},
+    {"vxt read file -",
+     "--all --base-url --help --json --kind --limit --mode --mtime --offset --pages --task-id --where "
+     "--workdir "
+     "--yes -a -h -k -o -y"},
+    {"vxt -", "--base-url --help --json --task-id --version -h -v"},
     {"vxt read file --offset ", ""},
     {"vxt read file --workdir no", "notes.md"},
     {"vxt read file --kind ", "content files files_only"},
@@ -110,7 +58,7 @@ const Query kQueries[] = {
     {"vxt forget cc h", "hermes"},
     {"vxt read file -- -", ""},
     {"vxt secret ", ""},
-    {"vxt help ", "completion forget help read upload"},
+    {"vxt help ", "completion delete fail forget help list login logout read upload write"},
     {"vxt completion ", "bash fish powershell zsh"},
     {"vxt completion bash ", ""},
     {"vxt upload x ", "notes.md"},
@@ -164,8 +112,9 @@ std::string shQuote(const std::string& s) {
 
 class CompletionTest : public testing::Test {
  protected:
-  CompletionTree vxt{"vxt"};
-  CompletionTree hermes{"vx-hermes"};
+  // No step runs: completion never calls the program.
+  test::SampleTree vxt{"vxt"};
+  test::SampleTree hermes{"vx-hermes"};
   VxTree vx;
   test::TempDir dir;
   fs::path work = dir.path() / "work";
@@ -386,9 +335,10 @@ TEST_F(CompletionTest, PowerShellTable) {
             std::string::npos)
       << script;
   EXPECT_NE(script.find("@{ n = '--workdir'; d = 'Working folder: it''s \"here\"' }"), std::string::npos);
-  EXPECT_NE(script.find(
-                "'vxt read file' = @('--kind', '-k', '--offset', '-o', '--where', '--workdir', '--task-id')"),
-            std::string::npos);
+  EXPECT_NE(
+      script.find("'vxt read file' = @('--kind', '-k', '--limit', '--mode', '--mtime', '--offset', '-o', "
+                  "'--pages', '--where', '--workdir', '--base-url', '--task-id')"),
+      std::string::npos);
   // Only file-valued flags and file arguments are left to PowerShell's own path completion.
   EXPECT_NE(script.find("    $fileFlags = @{\n        'vxt read file' = @('--workdir')\n    }\n"),
             std::string::npos);

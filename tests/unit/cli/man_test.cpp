@@ -5,71 +5,48 @@
 #include <gtest/gtest.h>
 
 #include "run_vx.h"
+#include "sample_tree.h"
 
 namespace vx::cli {
 namespace {
 
-// A group with two leaves, a leaf with every kind of flag, a hidden command and the built-ins.
-struct ManTree {
-  Command root, read, readFile, readRaw, secret;
-  std::string taskID, pages;
-  int64_t offset = 0;
-  bool yes = false;
+// A page as a program's own template would have it: markers where the tree and the tables go.
+constexpr std::string_view kManTemplate = R"(.TH "VXT" 1 "!!DATE!!" "vxt 1.2.3" "User Commands"
+.SH "NAME"
+!!NAME!!
+.SH "SYNOPSIS"
+!!SYNOPSIS!!
+.SH "DESCRIPTION"
+vxt reads things.
+.PP
+Second paragraph.
+.SH "OPTIONS"
+!!OPTIONS!!
+.SH "COMMANDS"
+!!COMMANDS!!
+.SH "ENVIRONMENT"
+!!ENVIRONMENT!!
+.SH "EXIT STATUS"
+Statuses:
+!!EXIT_STATUS!!
+)";
 
-  ManTree() {
-    Step none = [](Invocation&) -> Status { return {}; };
-    root.use = "tool";
-    root.shortHelp = "Test tool — reads things";
-    root.version = "1.0";
-    root.persistentFlags().addString("task-id", &taskID, "", "Task id (or set TOOL_TASK)");
-    read.use = "read";
-    read.shortHelp = "Read files";
-    readFile.use = "file <path>";
-    readFile.shortHelp = "Read a file";
-    readFile.longHelp =
-        "Read a file.\n\n"
-        "Modes:\n"
-        "  text  → paged\n"
-        "  raw   → whole\n"
-        ".starts with a dot\n"
-        "'starts with a quote\n"
-        "back\\slash";
-    readFile.args = exactArgs(1);
-    readFile.run = none;
-    readFile.flags().addInt("offset", &offset, 1, "Start line", 'o');
-    readFile.flags().addString("pages", &pages, "", "Pages to read, e.g. `range`");
-    readFile.flags().addBool("yes", &yes, false, "Confirm", 'y');
-    readRaw.use = "raw <\"path\">";
-    readRaw.shortHelp = "Read a whole file";
-    readRaw.run = none;
-    secret.use = "secret";
-    secret.shortHelp = "Secret";
-    secret.hidden = true;
-    secret.run = none;
-    root.addCommand(read);
-    read.addCommand(readFile);
-    read.addCommand(readRaw);
-    root.addCommand(secret);
-    addDefaultCommands(root);
-  }
-};
-
-const ManPageInfo kInfo{
-    .section = 1,
-    .date = "2025-01-02",
-    .source = "tool 1.0",
-    .manual = "User Commands",
-    .description = "tool reads things.\n\nSecond paragraph.",
-    .sections = {{"ENVIRONMENT", "", {{"TOOL_TASK", "The task id."}}},
-                 {"EXIT STATUS", "Statuses:", {{"0", "Success."}, {"3", "A usage error."}}}},
-};
+std::string sampleManPage(const Command& root) {
+  Result<std::string> filled =
+      manPage(root, kManTemplate,
+              {{"DATE", manText("2025-01-02")},
+               {"ENVIRONMENT", manItems({{"TOOL_TASK", "The task id."}})},
+               {"EXIT_STATUS", manItems({{"0", "Success."}, {"3", "A usage error."}})}});
+  EXPECT_TRUE(filled) << filled.error().message;
+  return filled.value_or("");
+}
 
 TEST(ManPage, EscapesTextForRoff) {
-  ManTree tree;
-  const std::string page = manPage(tree.root, kInfo);
+  test::SampleTree tree;
+  const std::string page = sampleManPage(tree.root);
   for (const char* want : {
-           ".TH \"TOOL\" 1 \"2025\\-01\\-02\" \"tool 1.0\" \"User Commands\"\n",
-           "\ntool \\- Test tool \\[u2014] reads things\n",
+           ".TH \"VXT\" 1 \"2025\\-01\\-02\" \"vxt 1.2.3\" \"User Commands\"\n.SH \"NAME\"\n",
+           "\nvxt \\- Test tool \\[u2014] reads things\n",
            // Lines that would read as requests are protected; the backslash is printed.
            "\n\\&.starts with a dot\n",
            "\n\\&'starts with a quote\n",
@@ -77,8 +54,8 @@ TEST(ManPage, EscapesTextForRoff) {
            // Indented lines keep their layout.
            "\n.nf\n  text  \\[u2192] paged\n  raw   \\[u2192] whole\n.fi\n",
            // A double quote inside a macro's argument.
-           ".SS \"tool read raw <\\(dqpath\\(dq> [flags]\"\n",
-           ".TP\n\\fB\\-o\\fR, \\fB\\-\\-offset\\fR \\fIint\\fR\nStart line (default 1)\n",
+           ".SS \"vxt read raw <\\(dqpath\\(dq> [flags]\"\n",
+           ".TP\n\\fB\\-o\\fR, \\fB\\-\\-offset\\fR \\fIint\\fR\nLine offset (default 1)\n",
            ".TP\n\\fB\\-\\-pages\\fR \\fIrange\\fR\nPages to read, e.g. range\n",
        }) {
     EXPECT_NE(page.find(want), std::string::npos) << "missing: " << want << "\nin:\n" << page;
@@ -86,11 +63,28 @@ TEST(ManPage, EscapesTextForRoff) {
   EXPECT_EQ(page.find("secret"), std::string::npos) << "hidden commands stay out of the page";
 }
 
+TEST(ManPage, FillsMarkersAndRefusesUnknownOnes) {
+  test::SampleTree tree;
+  // An inline marker keeps its line; one alone on its line takes the line break; the rest stays.
+  Result<std::string> page =
+      manPage(tree.root, "A !!X!! b\n!!Y!!\nWow!! !!lower!! !!!! !!X\n", {{"X", "x"}, {"Y", "y\n"}});
+  ASSERT_TRUE(page) << page.error().message;
+  EXPECT_EQ(*page, "A x b\ny\nWow!! !!lower!! !!!! !!X\n");
+  // The tree's own parts need no fills.
+  page = manPage(tree.root, "!!NAME!!\n", {});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(*page, "vxt \\- Test tool \\[u2014] reads things\n");
+
+  page = manPage(tree.root, ".SH \"FILES\"\n!!FILES!!\n", {});
+  ASSERT_FALSE(page);
+  EXPECT_EQ(page.error().message, "man page: nothing fills the marker !!FILES!!");
+}
+
 TEST(ManPage, ManShowsEveryPartWithoutWarnings) {
   if (!std::filesystem::exists("/usr/bin/man")) GTEST_SKIP() << "man is not installed";
-  ManTree tree;
+  test::SampleTree tree;
   test::TempDir dir;
-  const auto file = dir.write("tool.1", manPage(tree.root, kInfo));
+  const auto file = dir.write("vxt.1", sampleManPage(tree.root));
   test::RunOptions options;
   options.binary = "/usr/bin/man";
   options.argv0 = "man";
@@ -103,21 +97,25 @@ TEST(ManPage, ManShowsEveryPartWithoutWarnings) {
   // built-in flags in OPTIONS and each command's own flags under it, the caller's sections.
   std::string_view rest = shown.out;
   for (const char* want : {
-           "NAME\n       tool - Test tool — reads things\n",
-           "SYNOPSIS\n       tool [command]\n       tool completion bash\n",
-           "       tool help [command] [flags]\n       tool read file <path> [flags]\n"
-           "       tool read raw <\"path\"> [flags]\n\n",
-           "DESCRIPTION\n       tool reads things.\n\n       Second paragraph.\n",
-           "OPTIONS\n       -h, --help\n              help for tool\n\n"
-           "       --task-id string\n              Task id (or set TOOL_TASK)\n\n"
-           "       -v, --version\n              version for tool\n",
-           "COMMANDS\n   tool completion [command]\n",
-           "   tool read [command]\n       Read files\n\n   tool read file <path> [flags]\n       Read a "
+           "NAME\n       vxt - Test tool — reads things\n",
+           "SYNOPSIS\n       vxt [command]\n       vxt completion bash\n",
+           "       vxt help [command] [flags]\n",
+           "       vxt logout [flags]\n       vxt read file <path> [flags]\n"
+           "       vxt read raw <\"path\"> [flags]\n       vxt upload <path...> [flags]\n"
+           "       vxt write file <path> [content] [flags]\n\n",
+           "DESCRIPTION\n       vxt reads things.\n\n       Second paragraph.\n",
+           "OPTIONS\n       --base-url string\n              Base URL\n\n"
+           "       -h, --help\n              help for vxt\n\n       --json Output raw JSON\n\n"
+           "       --task-id string\n              Task id\n\n"
+           "       -v, --version\n              version for vxt\n",
+           "COMMANDS\n   vxt completion [command]\n",
+           "   vxt read [command]\n       Read files\n\n   vxt read file <path> [flags]\n       Read a "
            "file.\n\n"
            "       Modes:\n         text  → paged\n         raw   → whole\n       .starts with a dot 'starts "
            "with a quote "
-           "back\\slash\n\n       -o, --offset int\n              Start line (default 1)\n",
-           "       -y, --yes\n              Confirm\n\n   tool read raw <\"path\"> [flags]\n",
+           "back\\slash\n\n       -a, --all\n              Read all\n",
+           "       -o, --offset int\n              Line offset (default 1)\n",
+           "       -y, --yes\n              Confirm\n\n   vxt read raw <\"path\"> [flags]\n",
            "ENVIRONMENT\n       TOOL_TASK\n              The task id.\n\n",
            "EXIT STATUS\n       Statuses:\n\n       0      Success.\n\n       3      A usage error.\n",
        }) {
