@@ -2,16 +2,21 @@
 // parses vx's command line, so they cannot drift from it. Runs at build time; nothing of vx's
 // run-time rules (task id, space, credentials) applies, because no command runs.
 //
-//   vx-docgen OUT-DIR DATE    writes OUT-DIR/vx.bash, OUT-DIR/_vx, OUT-DIR/vx.fish, OUT-DIR/vx.1
+//   vx-docgen OUT-DIR DATE    writes OUT-DIR/vx.bash, OUT-DIR/_vx, OUT-DIR/vx.fish, OUT-DIR/vx.1 and
+//                             OUT-DIR/agents.tsv, the agent table
 #include <cstdio>
 #include <fstream>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "cli/command.h"
 #include "cli/completion.h"
 #include "cli/man.h"
 #include "cmd/root.h"
 #include "cmd/session.h"
+#include "config/agents.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -86,6 +91,20 @@ ManSection exitStatus() {
           }};
 }
 
+// The agent table for the installers' scripts and templates, one tab-separated row per agent; the
+// repository keeps a copy as packaging/agents.tsv, which a test compares with this one.
+std::string agentsTable() {
+  std::string table =
+      "# Written by vx-docgen from vx's agent table; copy it from the build's doc/agents.tsv.\n"
+      "# command\tchannel\tagent\tnpm package\tpublic npm package (- for none)\tpurge aliases\n";
+  for (const vx::config::Agent& agent : vx::config::agents()) {
+    table += fmt::format("{}\t{}\t{}\t{}\t{}\t{}\n", agent.command, agent.channel, agent.displayName,
+                         agent.npmPackage, agent.publicNpmPackage.empty() ? "-" : agent.publicNpmPackage,
+                         vx::text::join(agent.purgeAliases, ","));
+  }
+  return table;
+}
+
 bool writeFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
@@ -119,6 +138,7 @@ int main(int argc, char** argv) {
   const bool ok = writeFile(dir + "/vx.bash", vx::cli::completionScript(root, CompletionShell::Bash, true)) &&
                   writeFile(dir + "/_vx", vx::cli::completionScript(root, CompletionShell::Zsh, true)) &&
                   writeFile(dir + "/vx.fish", vx::cli::completionScript(root, CompletionShell::Fish, true)) &&
-                  writeFile(dir + "/vx.1", vx::cli::manPage(root, manual));
+                  writeFile(dir + "/vx.1", vx::cli::manPage(root, manual)) &&
+                  writeFile(dir + "/agents.tsv", agentsTable());
   return ok ? 0 : 1;
 }
