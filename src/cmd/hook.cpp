@@ -21,7 +21,7 @@
 #include "cmd/consent.h"
 #include "cmd/session.h"
 #include "cmd/stdin.h"
-#include "config/channel.h"
+#include "config/agents.h"
 #include "shellwords/programs.h"
 #include "text/strings.h"
 
@@ -31,10 +31,7 @@ namespace {
 
 using shellwords::Word;
 
-bool isVxName(std::string_view name) {
-  return std::find(std::begin(config::kCommandNames), std::end(config::kCommandNames), name) !=
-         std::end(config::kCommandNames);
-}
+bool isVxName(std::string_view name) { return config::agentForCommand(name) != nullptr; }
 
 // Whether the program name of `word` (its last path element) is what it will be when it runs.
 bool nameKnown(const Word& word) {

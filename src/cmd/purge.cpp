@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cmd/session.h"
+#include "config/agents.h"
 #include "selfmanage/purge.h"
 
 namespace vx::cmd {
@@ -31,8 +32,10 @@ void addPurgeCommand(cli::Command& root) {
   purgeCmd.args = cli::arbitraryArgs();
   purgeCmd.argCompletion = cli::Completion::Choices;
   // Every alias that names an agent's skill folder.
-  purgeCmd.argChoices = {"cc",       "vx",     "claude",    "claudecode", "claude-code", "codex",
-                         "vx-codex", "hermes", "vx-hermes", "openclaw",   "vx-openclaw"};
+  for (const config::Agent& agent : config::agents()) {
+    purgeCmd.argChoices.insert(purgeCmd.argChoices.end(), agent.purgeAliases.begin(),
+                               agent.purgeAliases.end());
+  }
   purgeCmd.persistentPreRun = noPreRun;
   purgeCmd.run = runPurge;
 }

@@ -1,4 +1,23 @@
 // The command registry: the root command and every command group in help order.
+//
+// How to add a command:
+//  1. Write src/cmd/<group>.{h,cpp} with add<Name>Command(parent, session): its usage, argument
+//     rule, flags and run step; a step that needs no service sets persistentPreRun = noPreRun.
+//  2. A command that waits for --yes registers its consent rule there (session.heldBack().add),
+//     so the agent hook asks before a line that confirms it.
+//  3. Call add<Name>Command below, where it should stand in help.
+//  4. Tests: tests/unit/cmd/<group>_test.cpp for its helpers, tests/e2e/<group>_test.cpp against
+//     the loopback server. Completions and the man page follow from the tree (vx-docgen).
+//
+// How to add an agent:
+//  1. Add its row to src/config/agents.cpp: channel, name, command (also its skill folder),
+//     aliases, host variables and npm package. Channel detection, sign-in hints, the hook's
+//     command names and purge follow from it.
+//  2. Add the same row to kAgentRows in tests/unit/config/agents_test.cpp.
+//  3. Build, then copy build/doc/agents.tsv to packaging/agents.tsv: its skill folder and npm
+//     package are filled from skill/agent-SKILL.md.in and packaging/npm/package.json.in.
+//  4. Run ctest -R agent_lists and add what it names: the row in skill/vx/scripts/purge.mjs,
+//     the package in vx-updater.mjs, the links in packaging/debian/vx.links.
 #include "cmd/root.h"
 
 #include "base/exit.h"

@@ -5,6 +5,7 @@
 
 #include "base/env.h"
 #include "base/fs.h"
+#include "config/agents.h"
 #include "config/credentials.h"
 #include "text/strings.h"
 
@@ -21,20 +22,14 @@ std::string lastPathElement(const std::string& path) {
 
 // The command name users of channel `ch` type; "vx" for "cc" and for no channel.
 std::string CommandNameForChannel(const std::string& ch) {
-  if (ch == "codex") return "vx-codex";
-  if (ch == "hermes") return "vx-hermes";
-  if (ch == "openclaw") return "vx-openclaw";
-  return "vx";
+  const Agent* agent = agentForChannel(ch);
+  return agent ? agent->command : "vx";
 }
 
 // The channel an alias names (trimmed, any letter case); empty for anything else.
 std::string parseInvocationChannel(const std::string& raw) {
-  std::string v = text::toLower(text::trim(raw));
-  if (v == "cc" || v == "claude" || v == "claudecode" || v == "claude-code") return "cc";
-  if (v == "codex") return "codex";
-  if (v == "hermes") return "hermes";
-  if (v == "openclaw" || v == "ob") return "openclaw";
-  return "";
+  const Agent* agent = agentForChannelAlias(raw);
+  return agent ? agent->channel : "";
 }
 
 // The agent channel file, kept beside the credentials file.
@@ -57,20 +52,19 @@ std::string loadInstalledAgentChannel() {
 
 std::string DetectInvocationChannel() {
   if (std::string ch = parseInvocationChannel(getEnv("VX_AGENT")); !ch.empty()) return ch;
-  if (nonBlank("CLAUDE_PLUGIN_ROOT") || nonBlank("PLUGIN_ROOT")) return "cc";
-  if (nonBlank("HERMES_HOME")) return "hermes";
-  if (nonBlank("OPENCLAW_HOME") || nonBlank("OPENCLAW_STATE_DIR") || nonBlank("OPENCLAW_CONFIG_PATH")) {
-    return "openclaw";
+  for (const Agent& agent : agents()) {
+    for (const std::string& variable : agent.hostVariables) {
+      if (nonBlank(variable.c_str())) return agent.channel;
+    }
   }
   return loadInstalledAgentChannel();
 }
 
 std::string invocationCommandName(const std::string& argv0) {
   if (!nonBlank("VX_AGENT")) {
-    const std::string file = lastPathElement(argv0);
-    for (std::string_view name : kCommandNames) {
-      if (file == name || file == std::string(name) + ".exe") return std::string(name);
-    }
+    std::string file = lastPathElement(argv0);
+    if (file.ends_with(".exe")) file.resize(file.size() - 4);
+    if (const Agent* agent = agentForCommand(file)) return agent->command;
   }
   return CommandNameForChannel(DetectInvocationChannel());
 }
@@ -80,9 +74,8 @@ std::string AuthNotConfiguredHint(const std::string& ch) {
     return "  请打开 Nuvo 设置页，在「第三方插件」里的 Space 卡片点击「安装/更新授权」按钮，然后重试。"
            "不要让用户执行命令行登录。";
   }
-  if (ch == "codex" || ch == "hermes" || ch == "openclaw") {
-    return "  请尝试安装或更新 @lumo/vx-cli-" + ch + "，然后执行: " + CommandNameForChannel(ch) +
-           " login <token>";
+  if (const Agent* agent = agentForChannel(ch)) {
+    return "  请尝试安装或更新 " + agent->npmPackage + "，然后执行: " + agent->command + " login <token>";
   }
   return "  如果你是在 Nuvo 中使用 Space 连接器，请打开设置页，在「第三方插件」里的 Space "
          "卡片点击「安装/更新授权」按钮，"

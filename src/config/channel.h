@@ -2,12 +2,8 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace vx::config {
-
-// The names vx is installed under, one per agent channel, the plain "vx" first.
-inline constexpr std::string_view kCommandNames[] = {"vx", "vx-codex", "vx-hermes", "vx-openclaw"};
 
 // The agent host that runs vx: "cc", "codex", "hermes" or "openclaw", from VX_AGENT (an alias),
 // else the hosts' own variables, else the agent channel file beside the credentials file.

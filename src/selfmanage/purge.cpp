@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 
 #include <sys/stat.h>
 
@@ -15,6 +14,7 @@
 #include "base/fs.h"
 #include "base/home.h"
 #include "base/process.h"
+#include "config/agents.h"
 #include "text/strings.h"
 
 namespace vx::selfmanage {
@@ -104,9 +104,9 @@ std::vector<std::string> envWithNodeModulePaths(const std::string& scriptsDir) {
 Status runPurgeScript(const std::string& home, const std::vector<std::string>& args) {
   auto [script, checked] = resolvePurgeScriptPath(home, args);
   if (script.empty()) {
-    return fail(fmt::format(
-        "vx: purge script not found (checked: {}) — reinstall vx (npm install -g @lumo/vx-cli-hermes)",
-        text::join(checked, ", ")));
+    // The advice names Hermes's package whichever agent's script is missing.
+    return fail(fmt::format("vx: purge script not found (checked: {}) — reinstall vx (npm install -g {})",
+                            text::join(checked, ", "), config::agentForChannel("hermes")->npmPackage));
   }
   auto node = lookPath("node");
   if (!node) {
@@ -150,8 +150,8 @@ std::vector<std::string> purgeScriptCandidates(const std::string& home, const st
   std::vector<std::string> dirs;
   appendUniqueSkillDir(dirs, skillDirFromExecutable(home, executable));
   // The name as typed: "vx-hermes.exe" names no folder.
-  appendUniqueSkillDir(dirs, skillDirNameForAgent(baseOf(invoked)));
-  for (const std::string& arg : args) appendUniqueSkillDir(dirs, skillDirNameForAgent(arg));
+  appendUniqueSkillDir(dirs, config::skillDirNameForAgent(baseOf(invoked)));
+  for (const std::string& arg : args) appendUniqueSkillDir(dirs, config::skillDirNameForAgent(arg));
   appendUniqueSkillDir(dirs, "vx");
 
   std::vector<std::string> candidates;
@@ -174,24 +174,6 @@ std::string skillDirFromExecutable(const std::string& home, const std::string& e
   const std::string folder = dirOf(binDir);
   if (dirOf(folder) != skillsRoot(home)) return "";
   return baseOf(folder);
-}
-
-std::string skillDirNameForAgent(const std::string& value) {
-  static const std::map<std::string, std::string> kAliases = {
-      {"cc", "vx"},
-      {"vx", "vx"},
-      {"claude", "vx"},
-      {"claudecode", "vx"},
-      {"claude-code", "vx"},
-      {"codex", "vx-codex"},
-      {"vx-codex", "vx-codex"},
-      {"hermes", "vx-hermes"},
-      {"vx-hermes", "vx-hermes"},
-      {"openclaw", "vx-openclaw"},
-      {"vx-openclaw", "vx-openclaw"},
-  };
-  auto it = kAliases.find(text::toLower(text::trim(value)));
-  return it == kAliases.end() ? "" : it->second;
 }
 
 }  // namespace vx::selfmanage

@@ -29,8 +29,4 @@ std::vector<std::string> purgeScriptCandidates(const std::string& home, const st
 // `home`/.agents/skills/<name>/bin; empty otherwise.
 std::string skillDirFromExecutable(const std::string& home, const std::string& executable);
 
-// The skill folder name for an agent alias ("cc", "claude-code", "hermes", "vx-openclaw", …;
-// trimmed, any letter case); empty for anything else.
-std::string skillDirNameForAgent(const std::string& value);
-
 }  // namespace vx::selfmanage

@@ -43,20 +43,19 @@ void drain(int fd, std::string& into) {
   if (n > 0) into.append(buf, static_cast<size_t>(n));
 }
 
+#ifdef VX_EMULATOR
 // The machine an ELF program is built for; 0 for anything else, such as a script.
 uint16_t elfMachine(const std::string& path) {
   unsigned char header[20] = {};
   std::ifstream in(path, std::ios::binary);
   in.read(reinterpret_cast<char*>(header), sizeof header);
-  if (!in || std::memcmp(header,
-                         "\x7f"
-                         "ELF",
-                         4) != 0)
-    return 0;
+  constexpr unsigned char kMagic[] = {0x7f, 'E', 'L', 'F'};
+  if (!in || std::memcmp(header, kMagic, sizeof kMagic) != 0) return 0;
   uint16_t machine;
   std::memcpy(&machine, header + 18, sizeof machine);
   return machine;
 }
+#endif
 
 // What execve gets to run `binary` as `argv0`: under an emulator, a program built as vx is (vx or
 // a copy of it) is started through the emulator, which gives it `argv0`.

@@ -6,13 +6,16 @@
 // runs.
 //
 //   vx-docgen OUT-DIR DATE MAN-TEMPLATE
-//       writes OUT-DIR/vx.bash, OUT-DIR/_vx, OUT-DIR/vx.fish, and OUT-DIR/vx.1 from MAN-TEMPLATE
+//       writes OUT-DIR/vx.bash, OUT-DIR/_vx, OUT-DIR/vx.fish, OUT-DIR/vx.1 from MAN-TEMPLATE, and
+//       OUT-DIR/agents.tsv, the agent table
 #include <cstdio>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "base/exit.h"
 #include "base/variables.h"
@@ -21,6 +24,8 @@
 #include "cli/man.h"
 #include "cmd/root.h"
 #include "cmd/session.h"
+#include "config/agents.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -56,6 +61,20 @@ std::optional<std::string> readFile(const std::string& path) {
   if (in) return text.str();
   std::fprintf(stderr, "vx-docgen: cannot read %s\n", path.c_str());
   return std::nullopt;
+}
+
+// The agent table for the installers' scripts and templates, one tab-separated row per agent; the
+// repository keeps a copy as packaging/agents.tsv, which a test compares with this one.
+std::string agentsTable() {
+  std::string table =
+      "# Written by vx-docgen from vx's agent table; copy it from the build's doc/agents.tsv.\n"
+      "# command\tchannel\tagent\tnpm package\tpublic npm package (- for none)\tpurge aliases\n";
+  for (const vx::config::Agent& agent : vx::config::agents()) {
+    table += fmt::format("{}\t{}\t{}\t{}\t{}\t{}\n", agent.command, agent.channel, agent.displayName,
+                         agent.npmPackage, agent.publicNpmPackage.empty() ? "-" : agent.publicNpmPackage,
+                         vx::text::join(agent.purgeAliases, ","));
+  }
+  return table;
 }
 
 bool writeFile(const std::string& path, const std::string& text) {
@@ -100,6 +119,6 @@ int main(int argc, char** argv) {
                   writeFile(dir + "/vx.bash", vx::cli::completionScript(root, CompletionShell::Bash, true)) &&
                   writeFile(dir + "/_vx", vx::cli::completionScript(root, CompletionShell::Zsh, true)) &&
                   writeFile(dir + "/vx.fish", vx::cli::completionScript(root, CompletionShell::Fish, true)) &&
-                  writeFile(dir + "/vx.1", *page);
+                  writeFile(dir + "/vx.1", *page) && writeFile(dir + "/agents.tsv", agentsTable());
   return ok ? 0 : 1;
 }

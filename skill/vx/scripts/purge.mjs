@@ -23,7 +23,8 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
-// Skill folder name → the aliases that name it and the npm packages that install it.
+// Skill folder name → the aliases that name it and the npm packages that install it: vx's agent
+// table (packaging/agents.tsv) as purge needs it. A test checks that the two agree.
 const AGENTS = {
   vx: { aliases: ["cc", "vx", "claude", "claudecode", "claude-code"], packages: ["@lumo/vx-cli", "@lumora/vx-cli"] },
   "vx-codex": { aliases: ["codex", "vx-codex"], packages: ["@lumo/vx-cli-codex"] },
@@ -31,7 +32,12 @@ const AGENTS = {
   "vx-openclaw": { aliases: ["openclaw", "vx-openclaw"], packages: ["@lumo/vx-cli-openclaw"] },
 };
 
-const KNOWN_ALIASES = "cc, claude, claudecode, claude-code, codex, hermes, openclaw (or vx, vx-codex, vx-hermes, vx-openclaw)";
+// The aliases that are not folder names, then the folder names.
+const FOLDERS = Object.keys(AGENTS);
+const KNOWN_ALIASES = `${Object.values(AGENTS)
+  .flatMap((agent) => agent.aliases)
+  .filter((alias) => !FOLDERS.includes(alias))
+  .join(", ")} (or ${FOLDERS.join(", ")})`;
 
 function skillFolderFor(alias) {
   const wanted = alias.trim().toLowerCase();

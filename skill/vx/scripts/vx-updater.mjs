@@ -13,6 +13,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
+// Every package of vx's agent table (packaging/agents.tsv); a test checks that the two agree.
 const PACKAGES = ["@lumo/vx-cli", "@lumo/vx-cli-codex", "@lumo/vx-cli-hermes", "@lumo/vx-cli-openclaw", "@lumora/vx-cli"];
 const MIN_INTERVAL_MS = 60 * 60 * 1000;
 const LOCK_STALE_MS = 10 * 60 * 1000;

@@ -4,7 +4,7 @@
 #include "cli/command.h"
 #include "cmd/root.h"
 #include "cmd/session.h"
-#include "selfmanage/purge.h"
+#include "config/agents.h"
 
 namespace vx::cmd {
 namespace {
@@ -19,7 +19,7 @@ TEST(PurgeCompletion, EveryWordNamesAnAgent) {
   ASSERT_EQ(purge->argCompletion, cli::Completion::Choices);
   ASSERT_FALSE(purge->argChoices.empty());
   for (const std::string& word : purge->argChoices) {
-    EXPECT_NE(selfmanage::skillDirNameForAgent(word), "") << word;
+    EXPECT_NE(config::skillDirNameForAgent(word), "") << word;
   }
 }
 

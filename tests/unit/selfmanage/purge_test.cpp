@@ -1,4 +1,4 @@
-// Finding the removal script: agent aliases, the skill folder of the running program, candidates.
+// Finding the removal script: the skill folder of the running program, candidates.
 #include "selfmanage/purge.h"
 
 #include <filesystem>
@@ -13,35 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempDir;
-
-TEST(SkillDirNameForAgent, MapsAliasesToSkillFolders) {
-  struct Case {
-    const char* alias;
-    const char* want;
-  };
-  const Case cases[] = {
-      {"cc", "vx"},
-      {"vx", "vx"},
-      {"claude", "vx"},
-      {" ClaudeCode\n", "vx"},
-      {"CLAUDE-CODE", "vx"},
-      {"codex", "vx-codex"},
-      {"vx-codex", "vx-codex"},
-      {"Hermes", "vx-hermes"},
-      {"VX-HERMES", "vx-hermes"},
-      {"openclaw", "vx-openclaw"},
-      {"\tvx-openclaw ", "vx-openclaw"},
-      {"claude code", ""},
-      {"vx.exe", ""},
-      {"vx-hermes.exe", ""},
-      {"foo", ""},
-      {"", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.alias);
-    EXPECT_EQ(skillDirNameForAgent(c.alias), c.want);
-  }
-}
 
 TEST(SkillDirFromExecutable, NamesTheFolderItIsInstalledIn) {
   const std::string home = "/home/u";
