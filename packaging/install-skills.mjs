@@ -9,7 +9,9 @@
 //
 // The commands installed with this script are those of the npm package it belongs to (its
 // package.json), or else those in the bin folder of the prefix it was installed under
-// (<prefix>/share/vx/install-skills.mjs: <prefix>/bin). For each of them it checks that the
+// (<prefix>/share/vx/install-skills.mjs: <prefix>/bin). An npm package's commands are first made
+// the vx program of this machine, from the platform package npm installed with it (one of its
+// optional dependencies, such as @lumo/vx-cli-linux-arm64). For each of them it checks that the
 // program starts and can load libcurl; when `vx` itself (Claude Code's command) is among them, it
 // runs `vx symbol_link ~/.claude/skills`, which links the skill for Claude Code and registers its
 // hooks in ~/.claude/settings.json. An npm install also writes each command's completion scripts
@@ -30,10 +32,11 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import { createRequire } from "node:module";
 import { fileURLToPath } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const REQUIREMENTS = "Linux x86-64 with glibc 2.35 or newer and libcurl (libcurl.so.4; Debian and Ubuntu: libcurl4)";
+const REQUIREMENTS = "Linux x86-64 or arm64 with glibc 2.35 or newer and libcurl (libcurl.so.4; Debian and Ubuntu: libcurl4)";
 
 function homeDir() {
   if (process.env.USERPROFILE) return process.env.USERPROFILE;
@@ -82,15 +85,18 @@ function isFile(file) {
   }
 }
 
-// The commands installed with this script: name → program path.
-function installedCommands(folders) {
-  const commands = new Map();
-  let manifest = null;
+// The package.json of the npm package this script belongs to; null outside one.
+function packageManifest() {
   try {
-    manifest = JSON.parse(fs.readFileSync(path.join(here, "package.json"), "utf8"));
+    return JSON.parse(fs.readFileSync(path.join(here, "package.json"), "utf8"));
   } catch {
-    // Not part of an npm package.
+    return null;
   }
+}
+
+// The commands installed with this script: name → program path.
+function installedCommands(folders, manifest) {
+  const commands = new Map();
   if (manifest) {
     for (const [name, file] of Object.entries(manifest.bin ?? {})) commands.set(name, path.join(here, file));
     return { commands, fromNpm: true };
@@ -108,6 +114,37 @@ function installedCommands(folders) {
     }
   }
   return { commands, fromNpm: false };
+}
+
+// Puts the vx program of this machine's platform package in place of each command of the
+// package, whose bin/ holds only a placeholder that says to run this script: npm installs the one
+// platform package whose os, cpu and libc match (npm_config_os and npm_config_cpu when npm was
+// told another machine's), and the command on npm's bin path is then the program itself, hard-linked
+// where it can be, else copied. Returns a line when there is no program to put there.
+function placePlatformProgram(manifest, commands) {
+  const platform = `${process.env.npm_config_os || process.platform}-${process.env.npm_config_cpu || process.arch}`;
+  const name = Object.keys(manifest.optionalDependencies ?? {}).find((n) => n.endsWith(`-${platform}`));
+  if (!name) return `vx: there is no vx program for ${platform}; vx runs on ${REQUIREMENTS}`;
+  let program;
+  try {
+    const found = createRequire(path.join(here, "package.json")).resolve(`${name}/package.json`);
+    program = path.join(path.dirname(found), "bin", "vx");
+    fs.accessSync(program, fs.constants.X_OK);
+  } catch {
+    return `vx: ${name}, which holds the vx program for ${platform}, is not installed (were optional dependencies left out?); install again: npm install -g ${manifest.name}`;
+  }
+  for (const file of commands.values()) {
+    const staging = `${file}.installing-${process.pid}`;
+    fs.rmSync(staging, { force: true });
+    try {
+      fs.linkSync(program, staging);
+    } catch {
+      fs.copyFileSync(program, staging);
+      fs.chmodSync(staging, 0o755);
+    }
+    fs.renameSync(staging, file);
+  }
+  return null;
 }
 
 // Whether `program` starts here, and a line when it does not or cannot load libcurl, which it
@@ -217,7 +254,15 @@ function main() {
   }
   say(`vx: installed ${folders.join(", ")} in ${tilde(skillRoot, home)}`);
 
-  const { commands, fromNpm } = installedCommands(folders);
+  const manifest = packageManifest();
+  const { commands, fromNpm } = installedCommands(folders, manifest);
+  if (fromNpm) {
+    const trouble = placePlatformProgram(manifest, commands);
+    if (trouble) {
+      warn(trouble);
+      return 1;
+    }
+  }
   for (const [name, program] of commands) {
     const { starts, trouble } = probe(name, program);
     if (trouble) warn(trouble);

@@ -125,6 +125,30 @@ if NODE_OPTIONS="--require $tmp/darwin.cjs" npm install -g --loglevel=error @lum
 fi
 grep -q EBADPLATFORM "$tmp/refusal.log" || fail "no EBADPLATFORM refusal: $(cat "$tmp/refusal.log")"
 
+step "an arm64 machine gets the arm64 vx"
+# npm told it installs for arm64 (as npm on such a machine decides by itself); a prefix and home
+# of its own.
+arm64="$tmp/arm64"
+mkdir -p "$arm64/home"
+HOME="$arm64/home" USERPROFILE="$arm64/home" npm install -g --prefix "$arm64" --cpu=arm64 --loglevel=error \
+  --userconfig "$home/.npmrc" --allow-scripts=@lumo/vx-cli-codex @lumo/vx-cli-codex >"$tmp/arm64.log" 2>&1 ||
+  fail "the arm64 install failed: $(cat "$tmp/arm64.log")"
+codex_modules="$arm64/lib/node_modules/@lumo/vx-cli-codex/node_modules/@lumo"
+[ -d "$codex_modules/vx-cli-linux-arm64" ] && [ ! -e "$codex_modules/vx-cli-linux-x64" ] ||
+  fail "npm did not pick the arm64 package alone: $(ls "$codex_modules" 2>&1)"
+# An ELF header's machine field: 183 is aarch64.
+[ "$(od -An -j18 -N2 -tu2 "$arm64/bin/vx-codex" | tr -d ' ')" = 183 ] || fail "vx-codex is not the arm64 vx"
+[ "$(qemu-aarch64-static "$arm64/bin/vx-codex" --version)" = "vx-codex version $version" ] ||
+  fail "the arm64 vx-codex does not run under the emulator"
+
+step "where npm skips the install script, the command says what to run"
+npm install -g --prefix "$tmp/skipped" --ignore-scripts --loglevel=error --userconfig "$home/.npmrc" \
+  @lumo/vx-cli-codex >/dev/null 2>&1 || fail "the install without scripts failed"
+status=0
+"$tmp/skipped/bin/vx-codex" --version >/dev/null 2>"$tmp/skipped.err" || status=$?
+[ "$status" = 1 ] && grep -qF "run: node \"$tmp/skipped/lib/node_modules/@lumo/vx-cli-codex/install-skills.mjs\"" "$tmp/skipped.err" ||
+  fail "the placeholder did not say what to run (status $status): $(cat "$tmp/skipped.err")"
+
 # Settings of the user's own that vx's hooks join: they stay.
 mkdir -p "$home/.claude"
 cat >"$home/.claude/settings.json" <<'JSON'
@@ -146,7 +170,12 @@ for file in SKILL.md hooks/run-hook.cmd scripts/purge.mjs scripts/vx-updater.mjs
   [ -f "$home/.agents/skills/vx/$file" ] || fail "~/.agents/skills/vx/$file is missing"
 done
 [ -x "$home/.agents/skills/vx/hooks/run-hook.cmd" ] || fail "the hook script is not executable"
-[ "$(find "$prefix" -type f -name vx | wc -l)" = 1 ] || fail "more than one vx binary under the prefix"
+# The platform package's vx and the command are one file, hard-linked.
+[ "$(find "$prefix" -type f -name vx -printf '%i\n' | sort -u | wc -l)" = 1 ] || fail "more than one vx binary under the prefix"
+[ -f "$prefix/lib/node_modules/@lumo/vx-cli/node_modules/@lumo/vx-cli-linux-x64/bin/vx" ] ||
+  fail "npm did not install the linux-x64 package"
+[ ! -e "$prefix/lib/node_modules/@lumo/vx-cli/node_modules/@lumo/vx-cli-linux-arm64" ] ||
+  fail "npm installed the arm64 package on x64"
 
 step "Claude Code finds the skill and runs its hooks"
 [ "$(readlink "$home/.claude/skills/vx")" = "$home/.agents/skills/vx" ] || fail "~/.claude/skills/vx is not the link"
