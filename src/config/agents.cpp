@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/variables.h"
 #include "text/strings.h"
 
 namespace vx::config {
@@ -29,7 +30,7 @@ const std::vector<Agent>& agents() {
           .command = "vx",
           .channelAliases = {"cc", "claude", "claudecode", "claude-code"},
           .purgeAliases = {"cc", "vx", "claude", "claudecode", "claude-code"},
-          .hostVariables = {"CLAUDE_PLUGIN_ROOT", "PLUGIN_ROOT"},
+          .hostVariables = {env::kClaudePluginRoot, env::kPluginRoot},
           .npmPackage = "@lumo/vx-cli",
           .publicNpmPackage = "@lumora/vx-cli",
       },
@@ -50,7 +51,7 @@ const std::vector<Agent>& agents() {
           .command = "vx-hermes",
           .channelAliases = {"hermes"},
           .purgeAliases = {"hermes", "vx-hermes"},
-          .hostVariables = {"HERMES_HOME"},
+          .hostVariables = {env::kHermesHome},
           .npmPackage = "@lumo/vx-cli-hermes",
           .publicNpmPackage = "",
       },
@@ -60,7 +61,7 @@ const std::vector<Agent>& agents() {
           .command = "vx-openclaw",
           .channelAliases = {"openclaw", "ob"},
           .purgeAliases = {"openclaw", "vx-openclaw"},
-          .hostVariables = {"OPENCLAW_HOME", "OPENCLAW_STATE_DIR", "OPENCLAW_CONFIG_PATH"},
+          .hostVariables = {env::kOpenClawHome, env::kOpenClawStateDir, env::kOpenClawConfigPath},
           .npmPackage = "@lumo/vx-cli-openclaw",
           .publicNpmPackage = "",
       },

@@ -5,6 +5,7 @@
 
 #include "base/env.h"
 #include "base/fs.h"
+#include "base/variables.h"
 #include "config/agents.h"
 #include "config/credentials.h"
 #include "text/strings.h"
@@ -51,7 +52,7 @@ std::string loadInstalledAgentChannel() {
 }  // namespace
 
 std::string DetectInvocationChannel() {
-  if (std::string ch = parseInvocationChannel(getEnv("VX_AGENT")); !ch.empty()) return ch;
+  if (std::string ch = parseInvocationChannel(getEnv(env::kAgent)); !ch.empty()) return ch;
   for (const Agent& agent : agents()) {
     for (const std::string& variable : agent.hostVariables) {
       if (nonBlank(variable.c_str())) return agent.channel;
@@ -61,7 +62,7 @@ std::string DetectInvocationChannel() {
 }
 
 std::string invocationCommandName(const std::string& argv0) {
-  if (!nonBlank("VX_AGENT")) {
+  if (!nonBlank(env::kAgent)) {
     std::string file = lastPathElement(argv0);
     if (file.ends_with(".exe")) file.resize(file.size() - 4);
     if (const Agent* agent = agentForCommand(file)) return agent->command;

@@ -42,13 +42,12 @@ TEST(DocumentedVariables, AreReadAndAreAllThatIsRead) {
     constantOf[(*m)[2]] = (*m)[1];
   }
 
-  // A documented variable is read by its constant, or by name where the code keeps its own
-  // list (the agent hosts' variables).
+  // A documented variable is read by its constant.
   std::set<std::string> documented;
   for (const Documented& entry : documentedVariables()) {
     for (const char* name : entry.names) {
       documented.insert(name);
-      const std::regex use("env::" + constantOf[name] + R"(\b|")" + name + "\"");
+      const std::regex use("env::" + constantOf[name] + R"(\b)");
       bool read = false;
       for (const auto& [path, text] : sources) read = read || std::regex_search(text, use);
       EXPECT_TRUE(read) << name << " is documented but nothing reads it";
