@@ -1,9 +1,10 @@
 # Writes vx-devserver's manual page from its --help text, so the page lists the flags the
-# program takes. Run with cmake -P and the variables DEVSERVER (the program), DATE, VERSION, OUT.
+# program takes. Run with cmake -P and the variables DEVSERVER (the program), DATE, VERSION, OUT,
+# and EMULATOR, empty unless a cross build runs the program through one.
 #
 # --help prints a usage line, a one-line description, and one "  --flag ARG   text" line per flag.
 
-execute_process(COMMAND ${DEVSERVER} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+execute_process(COMMAND ${EMULATOR} ${DEVSERVER} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${DEVSERVER} --help failed: ${status}")
 endif()

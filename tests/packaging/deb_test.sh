@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# vx's Debian package: built with scripts/build-deb, checked by lintian, installed with dpkg -i,
-# found by bash, zsh, fish and man, its agents' commands and skills installed for a user, and
-# removed with dpkg -r without a file left behind.
+# vx's Debian package: built with scripts/build-deb, checked by lintian, its programs built for the
+# package's architecture and started by glibc 2.35; then installed with dpkg -i, found by bash,
+# zsh, fish and man, its agents' commands and skills installed for a user, and removed with
+# dpkg -r without a file left behind.
 #
-#   tests/packaging/deb_test.sh OUT-DIR    (the package is built there; keep it for the next run)
+#   tests/packaging/deb_test.sh OUT-DIR [ARCH]   (the package is built there; keep it for the next run)
 #
-# Needs dpkg-dev, lintian, the build dependencies, and no vx package installed already; without
-# root it is skipped (status 77).
+# ARCH is this machine's architecture (the default) or arm64, cross-built; a foreign package
+# cannot be installed here, so its checks end before dpkg -i. Needs dpkg-dev, lintian, the build
+# dependencies, and no vx package installed already; without root a native package is skipped
+# (status 77).
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-out="${1:?usage: deb_test.sh OUT-DIR}"
+out="${1:?usage: deb_test.sh OUT-DIR [ARCH]}"
+machine_arch="$(dpkg --print-architecture)"
+arch="${2:-$machine_arch}"
 started=$SECONDS
 
 # A command that fails outside a check still says where.
@@ -21,12 +26,19 @@ fail() {
   exit 1
 }
 
-if [ "$(id -u)" != 0 ]; then
-  echo "deb_test: skipped: needs root, for dpkg -i"
-  exit 77
-fi
-if dpkg-query -W -f='${Status}' vx 2>/dev/null | grep -q installed; then
-  fail "a vx package is installed already; this test would replace it"
+case "$arch" in
+  amd64) elf_machine="x86-64" objdump=objdump ;;
+  arm64) elf_machine="ARM aarch64" objdump=aarch64-linux-gnu-objdump ;;
+  *) fail "unknown architecture: $arch" ;;
+esac
+if [ "$arch" = "$machine_arch" ]; then
+  if [ "$(id -u)" != 0 ]; then
+    echo "deb_test: skipped: needs root, for dpkg -i"
+    exit 77
+  fi
+  if dpkg-query -W -f='${Status}' vx 2>/dev/null | grep -q installed; then
+    fail "a vx package is installed already; this test would replace it"
+  fi
 fi
 installed=""
 tmp="$(mktemp -d)"
@@ -36,10 +48,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-step "building the package"
-"$repo/scripts/build-deb" --out "$out" >/dev/null
+step "building the $arch package"
+"$repo/scripts/build-deb" --arch "$arch" --out "$out" >/dev/null
 version="$(dpkg-parsechangelog -l "$repo/packaging/debian/changelog" -S Version)"
-deb="$out/vx_${version}_$(dpkg --print-architecture).deb"
+deb="$out/vx_${version}_$arch.deb"
 [ -f "$deb" ] || fail "no $deb"
 ls -l "$out"/*.deb
 
@@ -54,6 +66,26 @@ done
 step "lintian"
 lintian --fail-on error --display-info "$deb" | tee "$tmp/lintian.log" || fail "lintian found errors"
 echo "lintian: $(grep -c '^E:' "$tmp/lintian.log" || true) errors, $(grep -c '^W:' "$tmp/lintian.log" || true) warnings"
+
+step "every program is built for $arch and starts on glibc 2.35"
+dpkg-deb -x "$deb" "$tmp/root"
+programs=()
+while read -r path; do
+  description="$(file -b "$path")"
+  [[ "$description" == ELF* ]] || continue
+  [[ "$description" == *"$elf_machine"* ]] || fail "${path#"$tmp/root"} is not $elf_machine: $description"
+  programs+=("$path")
+done < <(find "$tmp/root" -type f)
+for program in vx vx-devserver; do
+  [ -f "$tmp/root/usr/bin/$program" ] || fail "no /usr/bin/$program in the package"
+done
+echo "${#programs[@]} programs: ${programs[*]#"$tmp/root"}"
+python3 "$repo/tests/symbols/check_glibc_versions.py" "$objdump" 2.35 "${programs[@]}"
+
+if [ "$arch" != "$machine_arch" ]; then
+  echo "deb_test: the $arch package passed its checks in $((SECONDS - started)) s; it cannot be installed on $machine_arch"
+  exit 0
+fi
 
 step "dpkg -i"
 installed=yes
