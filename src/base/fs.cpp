@@ -27,6 +27,15 @@ Status requireRegularFile(int fd, const std::string& path) {
 
 }  // namespace
 
+fs::path pathFromUtf8(std::string_view text) {
+  return fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+std::string utf8FromPath(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 std::string cleanPath(const fs::path& path) {
   // Parsed afresh from its text: a path put together with "/" may keep a leading "//" as one
   // element, which lexically_normal would then leave as it is.

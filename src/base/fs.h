@@ -12,6 +12,11 @@
 
 namespace vx {
 
+// A path from UTF-8 text, and back. Every path vx names is UTF-8; on Windows a path made straight
+// from a std::string would be read in the console's code page instead.
+std::filesystem::path pathFromUtf8(std::string_view text);
+std::string utf8FromPath(const std::filesystem::path& path);
+
 // `path` cleaned lexically: repeated "/" and "." elements go, ".." removes the element before
 // it (at the root it is dropped), a trailing "/" goes, and an empty result becomes ".".
 std::string cleanPath(const std::filesystem::path& path);
