@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -11,12 +12,32 @@ namespace vx::test {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
+namespace {
+
+#ifdef _WIN32
+// Windows has no mkdtemp: a random name, taken only when the folder could be made.
+fs::path makeTempFolder() {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate =
+        fs::temp_directory_path() / ("vx-test-" + std::to_string(random() % 1000000000));
+    if (fs::create_directory(candidate)) return candidate;
+  }
+  throw std::runtime_error("no free temporary folder name");
+}
+#else
+fs::path makeTempFolder() {
   std::string pattern = (fs::temp_directory_path() / "vx-test-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  // Canonical, so that paths a server resolves inside it compare equal to paths built from it.
-  path_ = fs::canonical(pattern);
+  return pattern;
 }
+#endif
+
+}  // namespace
+
+// Canonical, so that paths a server resolves inside it compare equal to paths built from it.
+TempDir::TempDir() : path_(fs::canonical(makeTempFolder())) {}
 
 TempDir::~TempDir() {
   std::error_code ec;
