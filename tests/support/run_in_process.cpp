@@ -5,13 +5,18 @@
 #include <cstdlib>
 #include <sstream>
 
-#include <unistd.h>
+#ifdef _WIN32
+#include "base/win32.h"
+#endif
 
 #include "base/exit.h"
 #include "base/writer.h"
 #include "cmd/root.h"
+#include "scoped_env.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace vx::test {
 
@@ -23,22 +28,44 @@ namespace {
 // would start from a clean slate.
 class EnvironmentSwap {
  public:
-  explicit EnvironmentSwap(const std::map<std::string, std::string>& vars) {
-    for (char** e = environ; *e; ++e) saved_.emplace_back(*e);
-    ::clearenv();
-    for (const auto& [name, value] : vars) ::setenv(name.c_str(), value.c_str(), 1);
+  explicit EnvironmentSwap(const std::map<std::string, std::string>& vars) : saved_(entries()) {
+    clear();
+    for (const auto& [name, value] : vars) setVariable(name, value);
   }
   ~EnvironmentSwap() {
-    ::clearenv();
+    clear();
     for (const std::string& entry : saved_) {
-      size_t eq = entry.find('=');
-      ::setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+      size_t eq = entry.find('=', 1);
+      setVariable(entry.substr(0, eq), entry.substr(eq + 1));
     }
   }
   EnvironmentSwap(const EnvironmentSwap&) = delete;
   EnvironmentSwap& operator=(const EnvironmentSwap&) = delete;
 
  private:
+#ifdef _WIN32
+  // The wide environment, where vx reads; entries such as "=C:=C:\\" keep the drives' folders
+  // and are left alone.
+  static std::vector<std::string> entries() {
+    ::_wgetenv(L"PATH");  // makes the C runtime build its wide copy when main is narrow
+    std::vector<std::string> all;
+    for (wchar_t** e = _wenviron; e && *e; ++e) {
+      if (**e != L'=') all.push_back(win32::fromUtf16(*e));
+    }
+    return all;
+  }
+  static void clear() {
+    for (const std::string& entry : entries()) setVariable(entry.substr(0, entry.find('=')), std::nullopt);
+  }
+#else
+  static std::vector<std::string> entries() {
+    std::vector<std::string> all;
+    for (char** e = environ; *e; ++e) all.emplace_back(*e);
+    return all;
+  }
+  static void clear() { ::clearenv(); }
+#endif
+
   std::vector<std::string> saved_;
 };
 
@@ -63,8 +90,10 @@ RunResult runInProcess(const fs::path& home, const std::vector<std::string>& arg
       {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", home.string()}, {"USERPROFILE", home.string()}};
   for (const auto& [k, v] : options.env) env[k] = v;
   EnvironmentSwap swap(env);
+#ifdef SIGPIPE
   // As main does, so a closed pipe is an error to handle, not the end of the test program.
   std::signal(SIGPIPE, SIG_IGN);
+#endif
   WorkingFolder folder(options.cwd);
 
   std::vector<std::string> argv{options.argv0.empty() ? "vx" : options.argv0};
