@@ -80,8 +80,8 @@ TEST(IsEastAsianConsole, ByCodePageOutsideWindowsTerminal) {
     bool want;
   };
   const Case cases[] = {
-      {{932, false}, true},   {{936, false}, true},  {{949, false}, true},  {{950, false}, true},
-      {{51932, false}, true}, {{932, true}, false},  {{65001, false}, false}, {{437, false}, false},
+      {{932, false}, true},   {{936, false}, true},    {{949, false}, true},    {{950, false}, true},
+      {{51932, false}, true}, {{932, true}, false},    {{65001, false}, false}, {{437, false}, false},
       {{0, false}, false},    {{51949, false}, false},
   };
   for (const Case& c : cases) {
