@@ -62,7 +62,8 @@ TEST(DisplayWidth, AmbiguousIsWideOnlyWhenAsked) {
       {"GreekAndBoxDrawing", "\u03b1\u2500", 2, 4},
       {"PrivateUse", "\ue000", 1, 2},
       {"WideStaysTwo", "\u4e2d", 2, 2},
-      {"NeutralStaysOne", "\u00e9", 1, 1},
+      {"NeutralStaysOne", "\u00e7", 1, 1},
+      {"EAcuteIsAmbiguous", "\u00e9", 1, 2},
       // An ambiguous combining mark is still zero-width: the cluster keeps its base's width.
       {"AmbiguousMarkAfterBase", "e\u0301", 1, 1},
       {"ClusterTakesFirstNonZero", "\u00a1\u0301x", 2, 3},
