@@ -3,18 +3,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <limits>
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
 #include "base/random.h"
+#include "client/multipart_file.h"
 
 namespace vx::client {
 
@@ -51,52 +45,6 @@ std::string fileHeader(const std::string& boundary, const std::string& fileName)
       boundary, escapeQuotes(fileName));
 }
 
-// A file opened and checked for sending: its descriptor and its size.
-struct CheckedFile {
-  int fd;
-  int64_t size;
-};
-
-// Opens `path` and checks that it can be sent as it stands: a regular file, whose size fixes its
-// part of the body. Non-blocking, so that a FIFO is refused instead of waiting for a writer. A
-// folder fails as reading it would, with the platform's words.
-Result<CheckedFile> openChecked(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return std::unexpected(osError("open file", path, errno));
-  struct stat st {};
-  std::optional<Error> refused;
-  if (::fstat(fd, &st) != 0)
-    refused = osError("open file", path, errno);
-  else if (S_ISDIR(st.st_mode))
-    refused = osError("copy file", path, EISDIR);
-  else if (!S_ISREG(st.st_mode))
-    refused = wrapError("copy file " + path, Error{"not a regular file"});
-  if (refused) {
-    ::close(fd);
-    return std::unexpected(*refused);
-  }
-  return CheckedFile{fd, static_cast<int64_t>(st.st_size)};
-}
-
-// Descriptors left free for the transfer itself: its sockets, the resolver, libraries.
-constexpr int kReservedDescriptors = 64;
-
-// The number below which a checked file's descriptor may stay open. The soft limit is raised
-// towards the hard one first, so a plan of many thousands of files normally keeps them all;
-// whatever does not fit is opened again when it is sent.
-int keptDescriptorLimit(size_t files) {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-  const rlim_t wanted = static_cast<rlim_t>(files) + 4 * kReservedDescriptors;
-  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
-    rlimit raised = limit;
-    raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
-    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
-  }
-  const rlim_t usable = std::min<rlim_t>(limit.rlim_cur, std::numeric_limits<int>::max());
-  return static_cast<int>(usable) - kReservedDescriptors;
-}
-
 }  // namespace
 
 std::string randomBoundary() {
@@ -120,7 +68,7 @@ Result<std::unique_ptr<MultipartStream>> MultipartStream::plan(
     if (!checked) return std::unexpected(checked.error());
     // The lowest free descriptor comes back, so its number says how close the limit is.
     if (checked->fd >= keptBelow) {
-      ::close(checked->fd);
+      closeFile(checked->fd);
       checked->fd = -1;
     }
     stream->files_.push_back({filePaths[i], checked->fd});
@@ -136,7 +84,7 @@ Result<std::unique_ptr<MultipartStream>> MultipartStream::plan(
 MultipartStream::~MultipartStream() {
   closeReopened();
   for (const OpenFile& file : files_) {
-    if (file.fd >= 0) ::close(file.fd);
+    if (file.fd >= 0) closeFile(file.fd);
   }
 }
 
@@ -147,7 +95,7 @@ void MultipartStream::addText(std::string text) {
 }
 
 void MultipartStream::closeReopened() {
-  if (reopened_ >= 0) ::close(reopened_);
+  if (reopened_ >= 0) closeFile(reopened_);
   reopened_ = -1;
 }
 
@@ -207,31 +155,28 @@ std::optional<size_t> MultipartStream::readFile(const Segment& segment, int64_t 
   const int fd = fileDescriptor(segment);
   if (fd < 0) return std::nullopt;
   const std::string& path = files_[*segment.file].path;
-  for (;;) {
-    const ssize_t n = ::pread(fd, buffer, capacity, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      failure_ = osError("copy file", path, errno);
-      return std::nullopt;
-    }
-    if (n == 0 && capacity > 0) {
-      failure_ = wrapError("copy file " + path, Error{"file changed size while being sent"});
-      return std::nullopt;
-    }
-    return static_cast<size_t>(n);
+  auto n = readFileAt(fd, path, buffer, capacity, offset);
+  if (!n) {
+    failure_ = n.error();
+    return std::nullopt;
   }
+  if (*n == 0 && capacity > 0) {
+    failure_ = wrapError("copy file " + path, Error{"file changed size while being sent"});
+    return std::nullopt;
+  }
+  return *n;
 }
 
 bool MultipartStream::checkSize(const Segment& segment) {
   const int fd = fileDescriptor(segment);
   if (fd < 0) return false;
   const std::string& path = files_[*segment.file].path;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    failure_ = osError("copy file", path, errno);
+  auto size = fileSize(fd, path);
+  if (!size) {
+    failure_ = size.error();
     return false;
   }
-  if (static_cast<int64_t>(st.st_size) != segment.size) {
+  if (*size != segment.size) {
     failure_ = wrapError("copy file " + path, Error{"file changed size while being sent"});
     return false;
   }

@@ -16,8 +16,15 @@ namespace {
 
 bool nonBlank(const char* name) { return !text::trim(getEnv(name)).empty(); }
 
+// Windows takes "\\" as a separator too; elsewhere it is an ordinary letter of a file name.
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "/\\";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
+
 std::string lastPathElement(const std::string& path) {
-  size_t at = path.find_last_of('/');
+  size_t at = path.find_last_of(kPathSeparators);
   return at == std::string::npos ? path : path.substr(at + 1);
 }
 
@@ -37,7 +44,7 @@ std::string parseInvocationChannel(const std::string& raw) {
 Result<std::string> AgentChannelFile() {
   auto credentials = CredentialsFile();
   if (!credentials) return credentials;
-  return (std::filesystem::path(*credentials).parent_path() / "agent").string();
+  return utf8FromPath(pathFromUtf8(*credentials).parent_path() / "agent");
 }
 
 // The channel the installer recorded; empty when the file is missing, unreadable or names none.

@@ -1,25 +1,20 @@
 // The credentials file: its lookups and its writer.
 #include "config/credentials.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <string_view>
-#include <vector>
-
-#include <sys/stat.h>
 
 #include "base/atomic_file.h"
 #include "base/env.h"
 #include "base/fs.h"
 #include "base/home.h"
 #include "base/variables.h"
+#include "config/credentials_platform.h"
 #include "text/strings.h"
 
 namespace vx::config {
 
-namespace fs = std::filesystem;
 using text::toLower;
 using text::trim;
 
@@ -61,35 +56,12 @@ std::string loadCredentialAppEnv(std::string_view content) {
   return toLower(loadCredential(content, "appenv"));
 }
 
-// Creates `dir` and its missing parents. Only folders made here are set to 0700: a folder that
-// already existed keeps the permissions its owner gave it.
-Status createPrivateFolder(const fs::path& dir) {
-  std::vector<fs::path> missing;
-  for (fs::path p = dir; !p.empty(); p = p.parent_path()) {
-    struct stat st;
-    if (::stat(p.c_str(), &st) == 0) break;
-    missing.push_back(p);
-    if (p == p.parent_path()) break;
-  }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::mkdir(it->c_str(), 0700) != 0) {
-      struct stat st;
-      // Made by someone else in the meantime: theirs, not ours to change.
-      if (errno == EEXIST && ::stat(it->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-      return std::unexpected(osError("mkdir", it->string(), errno));
-    }
-    // The umask may have taken owner bits away.
-    if (::chmod(it->c_str(), 0700) != 0) return std::unexpected(osError("chmod", it->string(), errno));
-  }
-  return {};
-}
-
 }  // namespace
 
 Result<std::string> CredentialsFile() {
   auto home = HomeDir();
   if (!home) return std::unexpected(home.error());
-  return (fs::path(*home) / ".config" / "vx" / "credentials").string();
+  return utf8FromPath(pathFromUtf8(*home) / ".config" / "vx" / "credentials");
 }
 
 Result<std::optional<std::string>> LoadActiveToken() {
@@ -118,14 +90,13 @@ Result<std::optional<std::string>> LoadAppEnv() {
 Status SaveApptokenCredentials(const std::string& apptoken, const std::string& appEnv) {
   auto path = CredentialsFile();
   if (!path) return std::unexpected(path.error());
-  const fs::path file(*path);
-  if (auto made = createPrivateFolder(file.parent_path()); !made) return made;
+  if (auto made = createPrivateFolder(utf8FromPath(pathFromUtf8(*path).parent_path())); !made) return made;
 
   std::string content = "apptoken=" + trim(apptoken) + "\n";
   if (std::string env = toLower(trim(appEnv)); !env.empty()) content += "app_env=" + env + "\n";
 
   // Owner-only even when the file it replaces was readable by others.
-  return replaceFileAtomically(file.string(), content, 0600);
+  return replaceFileAtomically(*path, content, 0600);
 }
 
 Status SaveNuvoToken(const std::string& token, const std::string& appEnv) {
@@ -138,12 +109,9 @@ Result<bool> RemoveCredentials() {
   // Before the file: when it is a link, the leftovers lie beside its target.
   auto leftovers = removeStaleTemporaries(*path);
   if (!leftovers) return std::unexpected(leftovers.error());
-  if (std::remove(path->c_str()) != 0) {
-    const int err = errno;
-    if (err == ENOENT) return *leftovers > 0;
-    return std::unexpected(osError("remove", *path, err));
-  }
-  return true;
+  auto removed = removeIfPresent(*path);
+  if (!removed) return std::unexpected(removed.error());
+  return *removed || *leftovers > 0;
 }
 
 }  // namespace vx::config

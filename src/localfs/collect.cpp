@@ -1,31 +1,16 @@
-// Expansion of local files and folders into an upload plan.
+// Expansion of local files and folders into an upload plan: what every platform shares.
 #include "localfs/collect.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
-#include <memory>
-#include <optional>
 #include <string_view>
 #include <utility>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <fmt/format.h>
-
-#include "text/slash_path.h"
+#include "localfs/collect_platform.h"
 
 namespace vx::localfs {
 
 namespace {
-
-constexpr size_t kReservedFiles = size_t{1} << 20;
 
 // Entry names that are never collected. Those beginning with a dot are caught by the dot rule
 // as well; they stay listed so the table reads as the full list of tool and build folders.
@@ -48,208 +33,20 @@ void appendSpaceElement(std::string& out, std::string_view elem) {
   std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '\\', '/');
 }
 
-std::string_view lastElement(std::string_view absPath) {
-  if (absPath == "/") return absPath;
-  return absPath.substr(absPath.rfind('/') + 1);
-}
-
-std::string childPath(const std::string& dir, std::string_view name) {
-  std::string path;
-  path.reserve(dir.size() + 1 + name.size());
-  path += dir;
-  if (path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
-// Asks for huge pages below the plan's storage: a plan of many files touches megabytes, and on
-// virtual machines a first touch of each 4 KiB page costs more than examining a file. Only
-// advice; nothing changes where huge pages are off.
-void adviseHugePages(void* storage, size_t bytes) {
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<uintptr_t>(storage);
-  const uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t to = (begin + bytes) & ~(kHugePage - 1);
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-}
-
-// A descriptor closed on every way out.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd() { reset(); }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
-struct Entry {
-  std::string name;
-  unsigned char type = DT_UNKNOWN;  // from the listing; DT_UNKNOWN where the file system has none
-  int err = 0;                      // examining failed
-  bool isDir = false;
-  int64_t size = 0;
-};
-
-// An open folder and its entries in ascending byte order of their names.
-struct Listing {
-  UniqueFd fd;
-  std::vector<Entry> entries;
-};
-
-// Lists `path`. Links are followed only for a folder named on the command line, so a walk never
-// leaves the tree it started in. Errors: "open <path>: <cause>", "readdirent <path>: <cause>".
-Result<Listing> listFolder(const std::string& path, bool followLink) {
-  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
-  Listing listing{UniqueFd(::open(path.c_str(), flags)), {}};
-  if (listing.fd.get() < 0) return std::unexpected(osError("open", path, errno));
-  // getdents64 straight into a buffer: no DIR stream to allocate and set up per folder.
-  alignas(8) char buffer[32 << 10];
-  for (;;) {
-    const ssize_t n = ::getdents64(listing.fd.get(), buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(osError("readdirent", path, errno));
-    }
-    for (ssize_t at = 0; at < n;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-      at += entry->d_reclen;
-      const std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      listing.entries.push_back(Entry{std::string(name), entry->d_type});
-    }
-  }
-  // std::string compares with memcmp: unsigned byte order, as the plan's order requires.
-  std::sort(listing.entries.begin(), listing.entries.end(),
-            [](const Entry& a, const Entry& b) { return a.name < b.name; });
-  return listing;
-}
-
-// One walk below a folder argument; appends to the plan of the whole Collect call.
-class Walker {
- public:
-  Walker(Plan& plan, std::string spacePrefix) : plan_(plan), spacePrefix_(std::move(spacePrefix)) {}
-
-  // Visits the entries of `listing` (the folder at `dirPath`, `rel` below the argument), depth
-  // first. The error is the cause alone; the caller names the argument.
-  Status visit(Listing listing, const std::string& dirPath, const std::string& rel) {
-    // Examine every entry while the folder is open, relative to it, then close it: the walk
-    // holds one descriptor at a time however deep the tree is. A folder needs no status here:
-    // its listing, which comes next, examines it.
-    for (Entry& entry : listing.entries) {
-      if (entry.type == DT_DIR) {
-        entry.isDir = true;
-        continue;
-      }
-      struct stat st;
-      if (::fstatat(listing.fd.get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        entry.err = errno;
-      } else {
-        entry.isDir = S_ISDIR(st.st_mode);
-        entry.size = static_cast<int64_t>(st.st_size);
-      }
-    }
-    listing.fd.reset();
-
-    for (const Entry& entry : listing.entries) {
-      const std::string& name = entry.name;
-      std::string path = childPath(dirPath, name);
-      if (entry.err != 0) return std::unexpected(osError("lstat", path, entry.err));
-      if (entry.isDir) {
-        // A folder that cannot be listed fails the walk even when its name would prune it.
-        auto child = listFolder(path, false);
-        if (!child) return std::unexpected(child.error());
-        if (isSkipped(name)) continue;
-        const std::string childRel = rel.empty() ? name : rel + '/' + name;
-        if (auto walked = visit(std::move(*child), path, childRel); !walked) return walked;
-        continue;
-      }
-      if (isSkipped(name)) {
-        ++plan_.skipped;
-        continue;
-      }
-      // The relative path as one element, built in a reused buffer to spare an allocation.
-      scratch_.assign(rel);
-      if (!rel.empty()) scratch_ += '/';
-      scratch_ += name;
-      std::string relPath;
-      relPath.reserve(spacePrefix_.size() + 1 + scratch_.size());
-      relPath = spacePrefix_;
-      appendSpaceElement(relPath, scratch_);
-      plan_.files.push_back(File{std::move(path), std::move(relPath), entry.size});
-    }
-    return {};
-  }
-
- private:
-  Plan& plan_;
-  std::string scratch_;
-  // The space path of the argument folder itself; already clean, so joining below it again
-  // gives the same text as joining the destination, the folder name and the relative path.
-  std::string spacePrefix_;
-};
-
-// `arg` made absolute against `cwd` and cleaned, without resolving links.
-std::string absoluteClean(const std::string& arg, const std::string& cwd) {
-  if (!arg.empty() && arg.front() == '/') return text::cleanSlashPath(arg);
-  return text::cleanSlashPath(cwd + '/' + arg);
-}
-
-Result<std::string> currentFolder() {
-  std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
-  if (!cwd) return std::unexpected(wrapError("getwd", Error{std::strerror(errno)}));
-  return std::string(cwd.get());
-}
-
-Status collectOne(const std::string& arg, const std::string& destDir, std::optional<std::string>& cwd,
-                  Plan& plan) {
-  if ((arg.empty() || arg.front() != '/') && !cwd) {
-    auto current = currentFolder();
-    if (!current) return std::unexpected(wrapError(fmt::format("invalid path {}", arg), current.error()));
-    cwd = std::move(*current);
-  }
-  std::string absPath = absoluteClean(arg, cwd ? *cwd : std::string());
-
-  struct stat st {};
-  if (::stat(absPath.c_str(), &st) != 0) {
-    return std::unexpected(wrapError(fmt::format("cannot access {}", arg), osError("stat", absPath, errno)));
-  }
-  const std::string name(lastElement(absPath));
-  if (S_ISDIR(st.st_mode)) {
-    // A folder argument that is a link stands for the folder it points to; below it, no link
-    // is followed.
-    Status walked = [&]() -> Status {
-      auto listing = listFolder(absPath, true);
-      if (!listing) return std::unexpected(listing.error());
-      Walker walker(plan, joinSpacePath(destDir, {name}));
-      return walker.visit(std::move(*listing), absPath, "");
-    }();
-    if (!walked) return std::unexpected(wrapError(fmt::format("walk {}", arg), walked.error()));
-    return {};
-  }
-  if (isSkipped(name)) {
-    ++plan.skipped;
-    return {};
-  }
-  plan.files.push_back(File{absPath, joinSpacePath(destDir, {name}), static_cast<int64_t>(st.st_size)});
-  return {};
-}
-
 }  // namespace
+
+void addWalkedFile(Plan& plan, const std::string& spacePrefix, std::string& scratch, const std::string& rel,
+                   const std::string& name, std::string path, int64_t size) {
+  // The relative path as one element, built in a reused buffer to spare an allocation.
+  scratch.assign(rel);
+  if (!rel.empty()) scratch += '/';
+  scratch += name;
+  std::string relPath;
+  relPath.reserve(spacePrefix.size() + 1 + scratch.size());
+  relPath = spacePrefix;
+  appendSpaceElement(relPath, scratch);
+  plan.files.push_back(File{std::move(path), std::move(relPath), size});
+}
 
 bool isSkipped(const std::string& name) {
   if (!name.empty() && name.front() == '.') return true;
@@ -265,16 +62,8 @@ std::string joinSpacePath(const std::string& destDir, const std::vector<std::str
 
 Result<Plan> Collect(const std::vector<std::string>& paths, const std::string& destDir) {
   Plan plan;
-  // Room for a large plan up front: capacity never touched costs address space only, while
-  // growing by doubling would copy the records again and again and touch twice the memory,
-  // and a page touched for the first time costs more than examining a file.
-  plan.files.reserve(kReservedFiles);
-  adviseHugePages(plan.files.data(), kReservedFiles * sizeof(File));
-  std::optional<std::string> cwd;
-  for (const std::string& arg : paths) {
-    if (auto collected = collectOne(arg, destDir, cwd, plan); !collected)
-      return std::unexpected(collected.error());
-  }
+  if (auto collected = collectInto(plan, paths, destDir); !collected)
+    return std::unexpected(collected.error());
   return plan;
 }
 

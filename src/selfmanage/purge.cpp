@@ -2,11 +2,7 @@
 #include "selfmanage/purge.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-
-#include <sys/stat.h>
 
 #include <fmt/format.h>
 
@@ -15,6 +11,7 @@
 #include "base/home.h"
 #include "base/process.h"
 #include "config/agents.h"
+#include "selfmanage/purge_platform.h"
 #include "text/strings.h"
 
 namespace vx::selfmanage {
@@ -26,21 +23,6 @@ namespace {
 void appendUniqueSkillDir(std::vector<std::string>& dirs, const std::string& name) {
   if (name.empty() || std::find(dirs.begin(), dirs.end(), name) != dirs.end()) return;
   dirs.push_back(name);
-}
-
-// The name vx was started under: the first word of its own command line.
-std::string invokedName() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string first;
-  std::getline(in, first, '\0');
-  return first;
-}
-
-// The running program's file, as the kernel reports it; empty when unavailable.
-std::string executablePath() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.string();
 }
 
 // The node_modules folders of globally installed vx packages that carry "yaml". Any failure
@@ -58,8 +40,8 @@ std::vector<std::string> globalNpmVxNodeModules() {
   auto folders = [](const std::string& dir) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-      if (fs::is_directory(it->symlink_status(ec))) names.push_back(it->path().filename().string());
+    for (fs::directory_iterator it(pathFromUtf8(dir), ec), end; !ec && it != end; it.increment(ec)) {
+      if (fs::is_directory(it->symlink_status(ec))) names.push_back(utf8FromPath(it->path().filename()));
     }
     if (ec) names.clear();
     std::sort(names.begin(), names.end());
@@ -71,11 +53,12 @@ std::vector<std::string> globalNpmVxNodeModules() {
   };
   for (const std::string& name : folders(root)) {
     if (name.find("vx-cli") != std::string::npos) {
-      addIfItCarriesYaml(fs::path(root) / name);
+      addIfItCarriesYaml(pathFromUtf8(root) / pathFromUtf8(name));
     } else if (name.starts_with('@')) {
       // npm keeps scoped packages (@lumo/vx-cli) one level down, in their scope's folder.
-      for (const std::string& scoped : folders(cleanPath(fs::path(root) / name))) {
-        if (scoped.find("vx-cli") != std::string::npos) addIfItCarriesYaml(fs::path(root) / name / scoped);
+      const fs::path scope = pathFromUtf8(root) / pathFromUtf8(name);
+      for (const std::string& scoped : folders(cleanPath(scope))) {
+        if (scoped.find("vx-cli") != std::string::npos) addIfItCarriesYaml(scope / pathFromUtf8(scoped));
       }
     }
   }
@@ -88,12 +71,12 @@ std::vector<std::string> globalNpmVxNodeModules() {
 std::vector<std::string> envWithNodeModulePaths(const std::string& scriptsDir) {
   std::vector<std::string> env = processEnvironment();
   std::vector<std::string> nodePaths = globalNpmVxNodeModules();
-  if (std::string own = cleanPath(fs::path(scriptsDir) / "node_modules"); isDirectory(own + "/yaml")) {
+  if (std::string own = cleanPath(pathFromUtf8(scriptsDir) / "node_modules"); isDirectory(own + "/yaml")) {
     nodePaths.push_back(own);
   }
   if (nodePaths.empty()) return env;
-  std::string combined = text::join(nodePaths, ":");
-  if (std::string old = getEnv("NODE_PATH"); !old.empty()) combined += ":" + old;
+  std::string combined = text::join(nodePaths, kPathListSeparator);
+  if (std::string old = getEnv("NODE_PATH"); !old.empty()) combined += kPathListSeparator + old;
   env.push_back("NODE_PATH=" + combined);
   return env;
 }
@@ -110,7 +93,8 @@ Status runPurgeScript(const std::string& home, const std::vector<std::string>& a
   }
   auto node = lookPath("node");
   if (!node) {
-    return fail("vx: purge requires node on PATH: exec: \"node\": executable file not found in $PATH");
+    return fail(fmt::format(
+        "vx: purge requires node on PATH: exec: \"node\": executable file not found in {}", kSearchPathName));
   }
 
   std::vector<std::string> argv{*node, script};
@@ -139,8 +123,7 @@ std::pair<std::string, std::vector<std::string>> resolvePurgeScriptPath(
     const std::string& home, const std::vector<std::string>& args) {
   std::vector<std::string> candidates = purgeScriptCandidates(home, args, executablePath(), invokedName());
   for (const std::string& candidate : candidates) {
-    struct stat st {};
-    if (::stat(candidate.c_str(), &st) == 0) return {candidate, candidates};
+    if (pathExists(candidate)) return {candidate, candidates};
   }
   return {"", candidates};
 }
@@ -156,19 +139,14 @@ std::vector<std::string> purgeScriptCandidates(const std::string& home, const st
 
   std::vector<std::string> candidates;
   for (const std::string& dir : dirs) {
-    candidates.push_back((fs::path(skillDir(home, dir)) / "scripts" / "purge.mjs").string());
+    candidates.push_back(utf8FromPath(pathFromUtf8(skillDir(home, dir)) / "scripts" / "purge.mjs"));
   }
   return candidates;
 }
 
 std::string skillDirFromExecutable(const std::string& home, const std::string& executable) {
   if (executable.empty()) return "";
-  std::string resolved = executable;
-  if (char* real = ::realpath(executable.c_str(), nullptr)) {
-    resolved = real;
-    std::free(real);
-  }
-  const std::string binDir = cleanPath(dirOf(resolved));
+  const std::string binDir = cleanPath(dirOf(resolveLinks(executable).value_or(executable)));
   if (baseOf(binDir) != "bin") return "";
   // binDir is clean, so its parents are too and compare as text.
   const std::string folder = dirOf(binDir);

@@ -1,44 +1,28 @@
 // Linking the shared skill folder into an agent's skill directory.
 #include "selfmanage/skill_link.h"
 
-#include <cerrno>
 #include <filesystem>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
-#include "base/env.h"
 #include "base/fs.h"
 #include "base/home.h"
 #include "selfmanage/hooks.h"
 #include "selfmanage/link_record.h"
+#include "selfmanage/skill_link_platform.h"
 
 namespace vx::selfmanage {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The platform's own home lookup, not HomeDir's chain: the link must point where the installer
-// of this user put the skill.
-Result<std::string> userHomeDir() {
-  std::string home = getEnv("HOME");
-  if (home.empty()) return fail("$HOME is not defined");
-  return home;
-}
-
-}  // namespace
-
 Result<std::string> SymlinkSkill(const std::string& targetDir) {
+  // The platform's own lookup: the link must point where the installer of this user put the skill.
   auto home = userHomeDir();
   if (!home) return std::unexpected(wrapError("get home directory", home.error()));
 
   const std::string sourceDir = skillDir(*home, "vx");
-  struct stat st {};
   // Only absence stops us here; any other trouble shows up when the link is used.
-  if (::stat(sourceDir.c_str(), &st) != 0 && errno == ENOENT) {
+  if (isAbsent(sourceDir)) {
     return fail(
         fmt::format("vx skill not found at {}. Please install first: pnpm add @lumo/vx-cli (or "
                     "@lumora/vx-cli for public npm)",
@@ -49,16 +33,20 @@ Result<std::string> SymlinkSkill(const std::string& targetDir) {
     return std::unexpected(wrapError("create target directory", made.error()));
   }
 
-  const std::string symlinkPath = cleanPath(fs::path(targetDir) / "vx");
-  if (::lstat(symlinkPath.c_str(), &st) == 0) {
-    if (!S_ISLNK(st.st_mode)) return fail(fmt::format("{} exists and is not a symlink", symlinkPath));
-    if (::unlink(symlinkPath.c_str()) != 0) {
-      return std::unexpected(wrapError("remove existing symlink", osError("remove", symlinkPath, errno)));
-    }
+  const std::string symlinkPath = cleanPath(pathFromUtf8(targetDir) / "vx");
+  switch (entryKind(symlinkPath)) {
+    case EntryKind::Nothing:
+      break;
+    case EntryKind::Link:
+      if (auto removed = removeLink(symlinkPath); !removed) {
+        return std::unexpected(wrapError("remove existing symlink", removed.error()));
+      }
+      break;
+    case EntryKind::Other:
+      return fail(fmt::format("{} exists and is not a symlink", symlinkPath));
   }
-  if (::symlink(sourceDir.c_str(), symlinkPath.c_str()) != 0) {
-    return std::unexpected(
-        wrapError("create symlink", osError("symlink", sourceDir + " " + symlinkPath, errno)));
+  if (auto made = makeDirectoryLink(sourceDir, symlinkPath); !made) {
+    return std::unexpected(wrapError("create symlink", made.error()));
   }
 
   std::string msg = fmt::format("vx: symlinked → {}", symlinkPath);
@@ -81,13 +69,13 @@ std::string inferClaudeSettingsPath(const std::string& targetDir, const std::str
   // Clean and absolute, so every parent below is too.
   std::string dir = *abs;
   for (;;) {
-    if (baseOf(dir) == ".claude") return (fs::path(dir) / "settings.json").string();
+    if (baseOf(dir) == ".claude") return utf8FromPath(pathFromUtf8(dir) / "settings.json");
     std::string parent = dirOf(dir);
-    if (parent == dir) return cleanPath(fs::path(home) / ".claude" / "settings.json");
+    if (parent == dir) return cleanPath(pathFromUtf8(home) / ".claude" / "settings.json");
     // Beside each folder on the way up, never below the target: a .claude inside the target
     // belongs to a project nested there, not to the target.
-    if (fs::path candidate = fs::path(parent) / ".claude"; isDirectory(candidate.string())) {
-      return (candidate / "settings.json").string();
+    if (fs::path candidate = pathFromUtf8(parent) / ".claude"; isDirectory(utf8FromPath(candidate))) {
+      return utf8FromPath(candidate / "settings.json");
     }
     dir = parent;
   }

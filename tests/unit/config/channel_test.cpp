@@ -48,6 +48,12 @@ TEST_F(ChannelTest, DetectionOrder) {
   }
 }
 
+#ifdef _WIN32
+constexpr bool kChannelBackslashSeparates = true;
+#else
+constexpr bool kChannelBackslashSeparates = false;
+#endif
+
 TEST_F(ChannelTest, CommandName) {
   struct Case {
     const char* argv0;
@@ -61,6 +67,10 @@ TEST_F(ChannelTest, CommandName) {
       {"/x/vx-hermes", "codex", "vx-codex"},
       {"/x/vx-hermes", "Claude", "vx"},
       {"/x/vx-hermes", "unknown", "vx"},
+      // "\\" separates only on Windows; elsewhere it is part of the file's name.
+      {"C:\\Tools\\vx-hermes.exe", nullptr, kChannelBackslashSeparates ? "vx-hermes" : "vx"},
+      {"C:\\Tools/sub\\vx-codex", nullptr, kChannelBackslashSeparates ? "vx-codex" : "vx"},
+      {"D:\\a\\b/vx-openclaw.exe", nullptr, "vx-openclaw"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argv0);

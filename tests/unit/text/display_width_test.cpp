@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "scoped_env.h"
+#endif
+
 namespace vx::text {
 namespace {
 
@@ -42,6 +48,65 @@ TEST(DisplayWidth, CountsColumnsByGraphemeCluster) {
     EXPECT_EQ(displayWidth(c.s), c.want);
   }
 }
+
+TEST(DisplayWidth, AmbiguousIsWideOnlyWhenAsked) {
+  struct Case {
+    const char* name;
+    std::string s;
+    int narrow;
+    int wide;
+  };
+  const Case cases[] = {
+      {"Ascii", "ab", 2, 2},
+      {"InvertedExclamationAndCircledOne", "\u00a1\u2460", 2, 4},
+      {"GreekAndBoxDrawing", "\u03b1\u2500", 2, 4},
+      {"PrivateUse", "\ue000", 1, 2},
+      {"WideStaysTwo", "\u4e2d", 2, 2},
+      {"NeutralStaysOne", "\u00e7", 1, 1},
+      {"EAcuteIsAmbiguous", "\u00e9", 1, 2},
+      // An ambiguous combining mark is still zero-width: the cluster keeps its base's width.
+      {"AmbiguousMarkAfterBase", "e\u0301", 1, 1},
+      {"ClusterTakesFirstNonZero", "\u00a1\u0301x", 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(displayWidth(c.s, false), c.narrow);
+    EXPECT_EQ(displayWidth(c.s, true), c.wide);
+  }
+}
+
+TEST(IsEastAsianConsole, ByCodePageOutsideWindowsTerminal) {
+  struct Case {
+    ConsoleFacts console;
+    bool want;
+  };
+  const Case cases[] = {
+      {{932, false}, true},   {{936, false}, true},    {{949, false}, true},    {{950, false}, true},
+      {{51932, false}, true}, {{932, true}, false},    {{65001, false}, false}, {{437, false}, false},
+      {{0, false}, false},    {{51949, false}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.console.codePage << (c.console.windowsTerminal ? " WT" : ""));
+    EXPECT_EQ(isEastAsianConsole(c.console), c.want);
+  }
+}
+
+#ifdef _WIN32
+TEST(CurrentConsole, ReadsTheCodePageAndWindowsTerminal) {
+  {
+    test::ScopedEnv vars{{"WT_SESSION", std::nullopt}};
+    EXPECT_EQ(currentConsole().codePage, GetConsoleOutputCP());
+    EXPECT_FALSE(currentConsole().windowsTerminal);
+  }
+  test::ScopedEnv vars{{"WT_SESSION", "2b7e3c1a-0000-4000-8000-000000000000"}};
+  EXPECT_TRUE(currentConsole().windowsTerminal);
+}
+#else
+TEST(CurrentConsole, NoneOutsideWindows) {
+  EXPECT_EQ(currentConsole().codePage, 0u);
+  EXPECT_EQ(displayWidth("\u00a1"), 1);
+}
+#endif
 
 TEST(CodePointCount, CountsCodePointsAndInvalidBytes) {
   struct Case {

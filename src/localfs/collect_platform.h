@@ -1,0 +1,33 @@
+// What the platform's walk of local folders and the shared plan building give each other.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "localfs/collect.h"
+
+namespace vx::localfs {
+
+// Expands `paths` (command-line arguments, in order) below `destDir` into `plan`, with the
+// errors Collect names. Each platform has its own.
+Status collectInto(Plan& plan, const std::vector<std::string>& paths, const std::string& destDir);
+
+// Adds the file `name`, found at `rel` ("/"-joined, empty at the top) below a folder argument
+// whose space path is `spacePrefix`, read from `path`. `scratch` is a buffer the walk reuses.
+void addWalkedFile(Plan& plan, const std::string& spacePrefix, std::string& scratch, const std::string& rel,
+                   const std::string& name, std::string path, int64_t size);
+
+#ifdef _WIN32
+// `arg` made absolute against the current folder (of its drive) and cleaned, links not resolved,
+// with "\" separators and no trailing one but a root's. Fails with the system's cause.
+Result<std::string> absoluteClean(const std::string& arg);
+
+// The last element of the absolute `path`; empty for a drive root ("C:\") or a share root
+// ("\\server\share\"), which names no folder of its own.
+std::string_view lastElement(std::string_view path);
+#endif
+
+}  // namespace vx::localfs
