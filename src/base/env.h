@@ -1,15 +1,12 @@
 // Reading the process environment.
 #pragma once
 
-#include <cstdlib>
 #include <string>
 
 namespace vx {
 
-// The value of environment variable `name`, or empty when unset.
-inline std::string getEnv(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::string(v) : std::string();
-}
+// The value of environment variable `name`, or empty when unset. On Windows the value is read
+// through the wide interface and given in UTF-8, as every text vx holds is.
+std::string getEnv(const char* name);
 
 }  // namespace vx
