@@ -12,7 +12,7 @@ namespace {
 // "/" everywhere; "\" as well on Windows, where it is the preferred one.
 bool isSeparator(char c) { return c == '/' || c == static_cast<char>(fs::path::preferred_separator); }
 
-// How many leading bytes of `path` are its root ("/", "C:\", "\\server\share\"), which keeps
+// How many leading bytes of `path` are its root ("/", "C:\"), which keeps
 // its separator when the rest is cleaned away.
 size_t rootSize(std::string_view path) { return utf8FromPath(pathFromUtf8(path).root_path()).size(); }
 
@@ -35,6 +35,13 @@ std::string utf8FromPath(const fs::path& path) {
 }
 
 std::string cleanPath(const fs::path& path) {
+  // A share ("\\server\share\...") is a root the C++ library does not know on Windows: it would
+  // make one "\" of the two. The pair is kept, and what follows it cleaned.
+  if (const std::string text = utf8FromPath(path); fs::path::preferred_separator == '\\' && text.size() > 2 &&
+                                                   isSeparator(text[0]) && isSeparator(text[1]) &&
+                                                   !isSeparator(text[2])) {
+    return "\\\\" + cleanPath(pathFromUtf8(text.substr(2)));
+  }
   // Parsed afresh from its text: a path put together with "/" may keep a leading "//" as one
   // element, which lexically_normal would then leave as it is.
   std::string clean(withoutTrailingSeparators(utf8FromPath(fs::path(path.native()).lexically_normal())));

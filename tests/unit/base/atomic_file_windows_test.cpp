@@ -30,6 +30,10 @@ std::vector<std::string> entries(const fs::path& folder) {
   return names;
 }
 
+// Wine keeps a file's access list only where the file system holds extended attributes, and
+// otherwise makes one up from the Unix permission bits.
+bool underWine() { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
 // The file's access list: protected from the folder's, one entry, for the current user.
 void expectOwnerOnly(const fs::path& file) {
   PACL dacl = nullptr;
@@ -62,7 +66,7 @@ TEST(ReplaceFileAtomicallyWindows, ReplacesWithAnOwnerOnlyFile) {
   ASSERT_TRUE(replaceFileAtomically(utf8FromPath(file), "apptoken=new\r\nmore\n", 0600));
   EXPECT_EQ(test::readFile(file), "apptoken=new\r\nmore\n");
   EXPECT_EQ(entries(dir.path() / "cfg"), std::vector<std::string>{"credentials"});
-  expectOwnerOnly(file);
+  if (!underWine()) expectOwnerOnly(file);
 
   // A file the folder's permissions suit is written all the same.
   ASSERT_TRUE(replaceFileAtomically(utf8FromPath(dir.path() / "cfg" / "settings.json"), "{}\n", 0644));

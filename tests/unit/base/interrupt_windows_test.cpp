@@ -20,7 +20,9 @@ TEST(InterruptCatcherWindows, CtrlBreakIsCaughtAsSigint) {
   InterruptCatcher catcher;
   EXPECT_EQ(catcher.caught(), 0);
   // Ctrl-Break, since a process may have been started with Ctrl-C ignored.
-  ASSERT_TRUE(::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0));
+  if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
+    GTEST_SKIP() << "no console to carry the event (wine started without a terminal)";
+  }
   // The handler runs on a thread of the system's.
   for (int i = 0; i < 500 && catcher.caught() == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -181,7 +181,7 @@ TEST_F(BatchFiles, DetachedChildRunsWithoutOurHandles) {
   const std::string script = write("updater.cmd",
                                    "@echo off\r\n"
                                    "ping -n 3 127.0.0.1 >nul\r\n"
-                                   "echo %1> \"%~dp0done.txt\"\r\n");
+                                   "echo %~1> \"%~dp0done.txt\"\r\n");
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, &inheritable, 0));
