@@ -10,8 +10,14 @@
 #include <vector>
 
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include "base/exit.h"
+#include "base/fs.h"
 #include "base/writer.h"
 #include "cmd/root.h"
 
@@ -35,17 +41,14 @@ std::terminate_handler defaultTerminate = nullptr;
   std::abort();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // `vx read ... | head` ends quietly instead of dying of SIGPIPE.
-  std::signal(SIGPIPE, SIG_IGN);
+// Runs the command `args` (UTF-8) with the process's standard streams.
+int run(const std::vector<std::string>& args, bool errIsTerminal) {
   defaultTerminate = std::set_terminate(onTerminate);
   vx::FdWriter out(STDOUT_FILENO);
   vx::FdWriter err(STDERR_FILENO);
-  vx::Streams io{out, err, std::cin, ::isatty(STDERR_FILENO) == 1};
+  vx::Streams io{out, err, std::cin, errIsTerminal};
   try {
-    vx::cmd::Execute(std::vector<std::string>(argv, argv + argc), io);
+    vx::cmd::Execute(args, io);
     return 0;
   } catch (const vx::ExitRequest& request) {
     return request.status;
@@ -55,3 +58,30 @@ int main(int argc, char** argv) {
     return 1;
   }
 }
+
+}  // namespace
+
+#ifdef _WIN32
+
+// The arguments come as UTF-16 and become UTF-8, like every text vx holds. Output is UTF-8 bytes
+// too, whatever the console's code page: the same bytes as on every other system.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.push_back(vx::utf8FromPath(std::filesystem::path(argv[i])));
+  // Binary streams: text mode would make "\r\n" of every "\n" written and drop the "\r" of
+  // every "\r\n" read, and end standard input at a Ctrl-Z byte.
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::_setmode(fd, _O_BINARY);
+  // The C runtime counts the null device as a terminal; only a console is one.
+  DWORD mode = 0;
+  return run(args, ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0);
+}
+
+#else
+
+int main(int argc, char** argv) {
+  // `vx read ... | head` ends quietly instead of dying of SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
+  return run(std::vector<std::string>(argv, argv + argc), ::isatty(STDERR_FILENO) == 1);
+}
+
+#endif

@@ -1,3 +1,4 @@
+// Reading the process environment on POSIX systems.
 #include "base/env.h"
 
 #include <cstdlib>

@@ -18,7 +18,9 @@ std::filesystem::path pathFromUtf8(std::string_view text);
 std::string utf8FromPath(const std::filesystem::path& path);
 
 // `path` cleaned lexically: repeated "/" and "." elements go, ".." removes the element before
-// it (at the root it is dropped), a trailing "/" goes, and an empty result becomes ".".
+// it (at the root it is dropped), a trailing "/" goes, and an empty result becomes ".". On
+// Windows "\" separates elements as "/" does, the result is in the native form (with "\"), and a
+// root such as "C:\" keeps its separator.
 std::string cleanPath(const std::filesystem::path& path);
 
 // Everything before the last element of `path`, as written: "/" for an element at the root,
@@ -26,6 +28,7 @@ std::string cleanPath(const std::filesystem::path& path);
 std::string dirOf(const std::string& path);
 
 // The last element of `path` once trailing "/"s are dropped: "." for empty text, "/" for the root.
+// On Windows "\" counts as "/" does in both, and a root ("C:\") is its own last element.
 std::string baseOf(std::string_view path);
 
 // `path` made absolute against the current folder and cleaned; links are not resolved. Fails
@@ -38,13 +41,14 @@ bool isDirectory(const std::string& path);
 // Creates `path` and its missing parents with `mode` (before the umask). A folder already there
 // is fine; anything else in the way fails with "mkdir <that path>: Not a directory", and a
 // failed creation with "mkdir <path>: <cause>". A `path` of PATH_MAX bytes or more fails with
-// "mkdir <path>: File name too long" before anything is made.
+// "mkdir <path>: File name too long" before anything is made. On Windows the folders take their
+// permissions from the folder they are made in, and `mode` is not used.
 Status mkdirAll(const std::string& path, mode_t mode);
 
 // The whole content of the file at `path`; nullopt when there is nothing there (also when a
 // folder on the way is a file). Fails with "open <path>: <cause>" or "read <path>: <cause>"
 // when the file is there but cannot be read; a FIFO, socket or device is never waited on and
-// fails with "read <path>: not a regular file".
+// fails with "read <path>: not a regular file" (on Windows: whatever is not a file on disk).
 Result<std::optional<std::string>> readFileIfExists(const std::string& path);
 
 }  // namespace vx

@@ -3,23 +3,12 @@
 
 #include <filesystem>
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include "base/env.h"
 #include "base/fs.h"
+#include "base/home_account.h"
 #include "base/variables.h"
 
 namespace vx {
-
-namespace {
-
-std::string accountHome() {
-  struct passwd* pw = ::getpwuid(::getuid());
-  return pw && pw->pw_dir ? std::string(pw->pw_dir) : std::string();
-}
-
-}  // namespace
 
 Result<std::string> HomeDir() {
   if (std::string profile = getEnv(env::kUserProfile); !profile.empty()) return profile;

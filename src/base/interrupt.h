@@ -5,7 +5,8 @@
 namespace vx {
 
 // Catches SIGINT and SIGTERM from construction to destruction, then puts the previous handlers
-// back; a signal the program was started ignoring stays ignored. Only one may exist at a time.
+// back; a signal the program was started ignoring stays ignored. On Windows, Ctrl-C, Ctrl-Break
+// and the closing of the console are caught instead, each as SIGINT. Only one may exist at a time.
 class InterruptCatcher {
  public:
   InterruptCatcher();

@@ -54,8 +54,8 @@ TEST(DocumentedVariables, AreReadAndAreAllThatIsRead) {
     }
   }
 
-  const std::set<std::string> leftToTheSystem = {"PATH",           "HOME",          "NODE_PATH",
-                                                 "CURL_CA_BUNDLE", "SSL_CERT_FILE", "SSL_CERT_DIR"};
+  const std::set<std::string> leftToTheSystem = {
+      "PATH", "PATHEXT", "ComSpec", "HOME", "NODE_PATH", "CURL_CA_BUNDLE", "SSL_CERT_FILE", "SSL_CERT_DIR"};
   const std::regex read(R"re(getEnv\("([^"]+)"\))re");
   for (const auto& [path, text] : sources) {
     for (auto m = std::sregex_iterator(text.begin(), text.end(), read); m != std::sregex_iterator(); ++m) {

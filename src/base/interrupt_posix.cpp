@@ -1,3 +1,4 @@
+// Catching SIGINT and SIGTERM with sigaction.
 #include "base/interrupt.h"
 
 #include <csignal>

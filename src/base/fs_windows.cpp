@@ -1,0 +1,87 @@
+// Folder creation and whole-file reads on Windows, through the wide interfaces.
+#include "base/fs.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "base/win32.h"
+
+namespace vx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// Only a file on disk is read whole: a pipe, the console or a device may block or never end.
+Status requireRegularFile(HANDLE file, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file, &info) || ::GetFileType(file) != FILE_TYPE_DISK) {
+    return fail("read " + path + ": not a regular file");
+  }
+  // A folder is reported as reading it would be elsewhere.
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(osError("read", path, EISDIR));
+  return {};
+}
+
+}  // namespace
+
+// The folders inherit their permissions from the folder they are made in: `mode` has no
+// counterpart here.
+Status mkdirAll(const std::string& path, mode_t) {
+  // The folders to make, deepest first, each `path` as written up to one of its elements, so an
+  // error names the folder in the way as `path` spells it.
+  std::vector<fs::path> missing;
+  for (fs::path p = pathFromUtf8(path); !p.empty(); p = p.parent_path()) {
+    const DWORD attributes = ::GetFileAttributesW(p.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      if (attributes & FILE_ATTRIBUTE_DIRECTORY) break;
+      return std::unexpected(osError("mkdir", utf8FromPath(p), ENOTDIR));
+    }
+    missing.push_back(p);
+    if (p == p.root_path() || p.parent_path() == p) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::CreateDirectoryW(it->c_str(), nullptr)) continue;
+    const DWORD error = ::GetLastError();
+    // Made by someone else in the meantime, or the same folder spelt with a trailing separator.
+    if (error == ERROR_ALREADY_EXISTS && isDirectory(utf8FromPath(*it))) continue;
+    return std::unexpected(win32::systemError("mkdir", utf8FromPath(*it), error));
+  }
+  return {};
+}
+
+Result<std::optional<std::string>> readFileIfExists(const std::string& path) {
+  // Backup semantics let a folder be opened, so that it is told apart from a file it cannot open.
+  HANDLE file = ::CreateFileW(pathFromUtf8(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (isMissing(error)) return std::nullopt;
+    return std::unexpected(win32::systemError("open", path, error));
+  }
+  if (Status regular = requireRegularFile(file, path); !regular) {
+    ::CloseHandle(file);
+    return std::unexpected(regular.error());
+  }
+  std::string content;
+  char buf[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(file, buf, sizeof buf, &n, nullptr)) {
+      const DWORD error = ::GetLastError();
+      ::CloseHandle(file);
+      return std::unexpected(win32::systemError("read", path, error));
+    }
+    if (n == 0) break;
+    content.append(buf, n);
+  }
+  ::CloseHandle(file);
+  return content;
+}
+
+}  // namespace vx

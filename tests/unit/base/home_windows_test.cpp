@@ -1,0 +1,47 @@
+// The home directory on Windows: the profile variable in UTF-8, then the account's profile folder.
+#ifdef _WIN32
+
+#include <stdlib.h>
+
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/fs.h"
+#include "base/home.h"
+
+namespace vx {
+namespace {
+
+// Sets USERPROFILE through the wide interface, as the system would give it, for one test.
+class Profile {
+ public:
+  Profile() {
+    if (const wchar_t* old = ::_wgetenv(L"USERPROFILE")) old_ = old;
+  }
+  ~Profile() { ::_wputenv_s(L"USERPROFILE", old_ ? old_->c_str() : L""); }
+  void set(const std::string& value) { ::_wputenv_s(L"USERPROFILE", pathFromUtf8(value).c_str()); }
+
+ private:
+  std::optional<std::wstring> old_;
+};
+
+TEST(HomeDirWindows, ProfileVariableThenProfileFolder) {
+  Profile profile;
+  // A user name outside the ANSI code page survives: the variable is read as UTF-16.
+  const std::string named = "C:\\Users\\J\xC3\xB6rg \xE7\x94\xB0\xE4\xB8\xAD";
+  profile.set(named);
+  EXPECT_EQ(HomeDir().value(), named);
+
+  profile.set("");  // unset
+  const std::string account = HomeDir().value();
+  EXPECT_TRUE(isDirectory(account)) << account;
+  EXPECT_EQ(skillDir(account, "vx"), account + "\\.agents\\skills\\vx");
+  EXPECT_EQ(skillDir("C:/Users/u/", "vx-codex"), "C:\\Users\\u\\.agents\\skills\\vx-codex");
+}
+
+}  // namespace
+}  // namespace vx
+
+#endif  // _WIN32
