@@ -13,13 +13,13 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #endif
 
 #include "base/exit.h"
 #include "base/fs.h"
 #include "base/writer.h"
 #include "cmd/root.h"
+#include "render/terminal.h"
 
 namespace {
 
@@ -71,9 +71,7 @@ int wmain(int argc, wchar_t** argv) {
   // Binary streams: text mode would make "\r\n" of every "\n" written and drop the "\r" of
   // every "\r\n" read, and end standard input at a Ctrl-Z byte.
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::_setmode(fd, _O_BINARY);
-  // The C runtime counts the null device as a terminal; only a console is one.
-  DWORD mode = 0;
-  return run(args, ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0);
+  return run(args, vx::render::isTerminal(STDERR_FILENO));
 }
 
 #else
@@ -81,7 +79,7 @@ int wmain(int argc, wchar_t** argv) {
 int main(int argc, char** argv) {
   // `vx read ... | head` ends quietly instead of dying of SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
-  return run(std::vector<std::string>(argv, argv + argc), ::isatty(STDERR_FILENO) == 1);
+  return run(std::vector<std::string>(argv, argv + argc), vx::render::isTerminal(STDERR_FILENO));
 }
 
 #endif
