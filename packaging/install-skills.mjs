@@ -178,7 +178,7 @@ export function windowsShims(parts) {
   const backslashed = parts.join("\\");
   const slashed = parts.join("/");
   return [
-    [".cmd", `@"%~dp0\\${backslashed}" %*\r\n`],
+    [".cmd", `@"%~dp0${backslashed}" %*\r\n`],
     [
       ".ps1",
       `if ($MyInvocation.ExpectingInput) {\n  $input | & "$PSScriptRoot/${slashed}" $args\n} else {\n  & "$PSScriptRoot/${slashed}" $args\n}\nexit $LASTEXITCODE\n`,

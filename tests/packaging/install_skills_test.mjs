@@ -46,7 +46,7 @@ test("the shims start the program by its path from the shim's folder", () => {
   const prefix = "C:\\Users\\dev\\AppData\\Roaming\\npm";
   const program = `${prefix}\\node_modules\\@lumo\\vx-cli-codex\\bin\\vx-codex.exe`;
   const shims = new Map(windowsShims(path.win32.relative(prefix, program).split(/[\\/]/)));
-  assert.equal(shims.get(".cmd"), '@"%~dp0\\node_modules\\@lumo\\vx-cli-codex\\bin\\vx-codex.exe" %*\r\n');
+  assert.equal(shims.get(".cmd"), '@"%~dp0node_modules\\@lumo\\vx-cli-codex\\bin\\vx-codex.exe" %*\r\n');
   assert.match(shims.get(".ps1"), /& "\$PSScriptRoot\/node_modules\/@lumo\/vx-cli-codex\/bin\/vx-codex\.exe" \$args\n/);
   assert.match(shims.get(".ps1"), /\nexit \$LASTEXITCODE\n$/);
   assert.match(shims.get(""), /\nexec "\$basedir\/node_modules\/@lumo\/vx-cli-codex\/bin\/vx-codex\.exe" "\$@"\n$/);
@@ -67,7 +67,7 @@ test("a global and a local install get the agent's .exe and shims that run it", 
     assert.equal(fs.readFileSync(path.join(packageDir, "bin", "vx-hermes"), "utf8"), "#!/bin/sh\necho placeholder\n", name);
     assert.equal(
       fs.readFileSync(path.join(binDir, "vx-hermes.cmd"), "utf8"),
-      `@"%~dp0\\${path.relative(binDir, exe).replaceAll("/", "\\")}" %*\r\n`,
+      `@"%~dp0${path.relative(binDir, exe).replaceAll("/", "\\")}" %*\r\n`,
       name,
     );
     const run = spawnSync("sh", [path.join(binDir, "vx-hermes"), "read", "a b"], { encoding: "utf8" });
