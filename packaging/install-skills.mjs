@@ -36,7 +36,8 @@ import { createRequire } from "node:module";
 import { fileURLToPath } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const REQUIREMENTS = "Linux x86-64 or arm64 with glibc 2.35 or newer and libcurl (libcurl.so.4; Debian and Ubuntu: libcurl4)";
+const REQUIREMENTS =
+  "Linux x86-64 or arm64 with glibc 2.35 or newer and libcurl (libcurl.so.4; Debian and Ubuntu: libcurl4), or Windows x64";
 
 function homeDir() {
   if (process.env.USERPROFILE) return process.env.USERPROFILE;
@@ -120,21 +121,25 @@ function installedCommands(folders, manifest) {
 // package, whose bin/ holds only a placeholder that says to run this script: npm installs the one
 // platform package whose os, cpu and libc match (npm_config_os and npm_config_cpu when npm was
 // told another machine's), and the command on npm's bin path is then the program itself, hard-linked
-// where it can be, else copied. Returns a line when there is no program to put there.
-function placePlatformProgram(manifest, commands) {
-  const platform = `${process.env.npm_config_os || process.platform}-${process.env.npm_config_cpu || process.arch}`;
+// where it can be, else copied. On Windows the program goes beside the placeholder as
+// bin/<command>.exe, the name Windows needs, and npm's shims are pointed at it. Returns a line when
+// there is no program to put there.
+export function placePlatformProgram(manifest, commands, packageDir = here, system = process.env.npm_config_os || process.platform) {
+  const platform = `${system}-${process.env.npm_config_cpu || process.arch}`;
   const name = Object.keys(manifest.optionalDependencies ?? {}).find((n) => n.endsWith(`-${platform}`));
   if (!name) return `vx: there is no vx program for ${platform}; vx runs on ${REQUIREMENTS}`;
+  const windows = system === "win32";
   let program;
   try {
-    const found = createRequire(path.join(here, "package.json")).resolve(`${name}/package.json`);
-    program = path.join(path.dirname(found), "bin", "vx");
+    const found = createRequire(path.join(packageDir, "package.json")).resolve(`${name}/package.json`);
+    program = path.join(path.dirname(found), "bin", windows ? "vx.exe" : "vx");
     fs.accessSync(program, fs.constants.X_OK);
   } catch {
     return `vx: ${name}, which holds the vx program for ${platform}, is not installed (were optional dependencies left out?); install again: npm install -g ${manifest.name}`;
   }
-  for (const file of commands.values()) {
-    const staging = `${file}.installing-${process.pid}`;
+  for (const [command, file] of commands) {
+    const dest = windows ? `${file}.exe` : file;
+    const staging = `${dest}.installing-${process.pid}`;
     fs.rmSync(staging, { force: true });
     try {
       fs.linkSync(program, staging);
@@ -142,9 +147,44 @@ function placePlatformProgram(manifest, commands) {
       fs.copyFileSync(program, staging);
       fs.chmodSync(staging, 0o755);
     }
-    fs.renameSync(staging, file);
+    fs.renameSync(staging, dest);
+    if (windows) {
+      pointShimsAt(packageDir, command, dest);
+      commands.set(command, dest);
+    }
   }
   return null;
+}
+
+// npm's shims of a command on Windows (command.cmd for cmd, command.ps1 for PowerShell and an
+// extensionless sh script for Git Bash), written before this script runs, start the placeholder
+// through sh, which its #! line names. They sit in the prefix beside node_modules for a global
+// install and in node_modules/.bin for a local one. Those found are rewritten to start `program`
+// (in the package at `packageDir`) directly, by a path relative to the shim, as npm's own are.
+function pointShimsAt(packageDir, command, program) {
+  const parent = path.dirname(packageDir);
+  const modules = path.basename(parent).startsWith("@") ? path.dirname(parent) : parent;
+  for (const binDir of [path.dirname(modules), path.join(modules, ".bin")]) {
+    if (!isFile(path.join(binDir, `${command}.cmd`))) continue;
+    for (const [file, text] of windowsShims(path.relative(binDir, program).split(/[\\/]/))) {
+      fs.writeFileSync(path.join(binDir, command + file), text);
+    }
+  }
+}
+
+// The suffix and text of each shim that starts the program at `parts` (path elements relative
+// to the shim's folder), passing the arguments, standard input and the exit status through.
+export function windowsShims(parts) {
+  const backslashed = parts.join("\\");
+  const slashed = parts.join("/");
+  return [
+    [".cmd", `@"%~dp0${backslashed}" %*\r\n`],
+    [
+      ".ps1",
+      `if ($MyInvocation.ExpectingInput) {\n  $input | & "$PSScriptRoot/${slashed}" $args\n} else {\n  & "$PSScriptRoot/${slashed}" $args\n}\nexit $LASTEXITCODE\n`,
+    ],
+    ["", `#!/bin/sh\nbasedir=$(dirname "$(echo "$0" | sed -e 's,\\\\,/,g')")\nexec "$basedir/${slashed}" "$@"\n`],
+  ];
 }
 
 // Whether `program` starts here, and a line when it does not or cannot load libcurl, which it
@@ -281,9 +321,20 @@ function main() {
   return 0;
 }
 
-try {
-  process.exitCode = main();
-} catch (err) {
-  process.stderr.write(`vx: installing the skill folders failed: ${err?.message ?? String(err)}\n`);
-  process.exitCode = 1;
+// Run, not imported (by its tests). Node names this module by its real path, without links.
+function runDirectly() {
+  try {
+    return fs.realpathSync(process.argv[1]) === fileURLToPath(import.meta.url);
+  } catch {
+    return false;
+  }
+}
+
+if (runDirectly()) {
+  try {
+    process.exitCode = main();
+  } catch (err) {
+    process.stderr.write(`vx: installing the skill folders failed: ${err?.message ?? String(err)}\n`);
+    process.exitCode = 1;
+  }
 }

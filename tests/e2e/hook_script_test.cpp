@@ -1,6 +1,8 @@
 // The shipped hook script as the agent host runs it: the event's name as its argument, the
 // event's JSON on standard input, and whatever it prints read as the host reads it.
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -341,6 +343,96 @@ TEST_F(SessionStartE2E, SessionStartCarriesOnWhenTheEnvFileCannotBeWritten) {
   EXPECT_EQ(r.status, 0) << r;
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("pass --task-id 's1'"), std::string::npos) << r;
+}
+
+// The same file as cmd runs it on Windows, under wine: cmd.exe with the event's name, the event on
+// standard input. VX_TEST_WINDOWS_VX names a Windows vx.exe for the cases that need vx; without it
+// those are skipped. Wine's cmd shows a label line while echo is on, which cmd.exe does not, so it
+// runs with echo off (/q) from the start.
+class HookScriptUnderCmd : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string wine;
+
+  void SetUp() override {
+    wine = lookPath("wine64").value_or("/usr/lib/wine/wine64");
+    if (!fs::exists(wine)) GTEST_SKIP() << "wine64 is not installed";
+    std::signal(SIGPIPE, SIG_IGN);
+  }
+
+  // `file` as Windows names it under wine: on the drive that maps the root.
+  static std::string windowsPath(const fs::path& file) {
+    std::string path = "Z:" + fs::absolute(file).string();
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+  }
+
+  // The hook, with `vxFolder` (if any) first on Windows' PATH and node nowhere on it.
+  RunResult hook(const std::string& event, const std::string& input, const fs::path& vxFolder = {}) const {
+    const char* prefix = std::getenv("WINEPREFIX");
+    const char* home = std::getenv("HOME");
+    std::map<std::string, std::string> env = {
+        {"WINEDEBUG", "-all"},
+        {"WINEDLLOVERRIDES", "winemenubuilder.exe=d"},
+        // wine64 finds its wineserver on PATH; it starts slowly without it.
+        {"PATH", fs::path(wine).parent_path().string() + ":/usr/bin:/bin"},
+        // The caller's prefix: a new one costs seconds to create.
+        {"WINEPREFIX", prefix ? std::string(prefix) : std::string(home ? home : "") + "/.wine"},
+    };
+    if (!vxFolder.empty()) env["WINEPATH"] = windowsPath(vxFolder);
+    return runProgram(dir.path(), {"cmd", "/q", "/c", windowsPath(kHook), event},
+                      RunOptions{.binary = wine, .env = env, .stdinText = input});
+  }
+
+  // The folder of the Windows vx.exe that VX_TEST_WINDOWS_VX names; empty when it names none.
+  static fs::path vxFolder() {
+    const char* vx = std::getenv("VX_TEST_WINDOWS_VX");
+    return vx && *vx ? fs::absolute(vx).parent_path() : fs::path();
+  }
+};
+
+TEST_F(HookScriptUnderCmd, WithoutVxOrNodeAsksAndReminds) {
+  RunResult named = hook("pre-tool-use-vx", preToolUse("vx delete old/ --yes"));
+  EXPECT_EQ(named.status, 0) << named;
+  EXPECT_EQ(named.err, "") << named;
+  EXPECT_EQ(
+      askReason(named),
+      "This command names vx, and vx's hook could not run vx to tell whether it confirms with --yes what "
+      "vx holds back. Allow it only if you agreed to this.");
+
+  RunResult start = hook("session-start", sessionStart("s1"));
+  EXPECT_EQ(start.status, 0) << start;
+  EXPECT_EQ(start.err, "") << start;
+  EXPECT_EQ(
+      start.out,
+      "vx is available for the team's shared knowledge store (spaces); the vx skill has its commands.\r\n"
+      "Choose one task id for this whole session and pass it to every vx command as --task-id (or "
+      "VX_TASK_ID).\r\n"
+      "Name the space with VX_SPACE_ROOT or --space-root.\r\n"
+      "Write to scratch (--temporary or .vx_tmp/) freely. Web-visible writes and patches, uploads and "
+      "deletes "
+      "need the user's explicit yes before you re-run them with --yes; the user is asked again before a vx "
+      "command with --yes runs.\r\n");
+
+  for (const char* event : {"post-tool-use", ""}) {
+    RunResult other = hook(event, R"({"tool_name": "Bash"})");
+    EXPECT_EQ(other.status, 0) << other;
+    EXPECT_EQ(other.out + other.err, "") << other;
+  }
+}
+
+TEST_F(HookScriptUnderCmd, HandsTheEventToVxUntouched) {
+  if (vxFolder().empty()) GTEST_SKIP() << "VX_TEST_WINDOWS_VX names no Windows vx.exe";
+  RunResult plain = hook("pre-tool-use-vx", preToolUse("ls -la"), vxFolder());
+  EXPECT_EQ(plain.status, 0) << plain;
+  EXPECT_EQ(plain.out + plain.err, "") << plain;
+  // Quotes, a line break and cmd's own special characters reach vx as the host wrote them.
+  RunResult named = hook("pre-tool-use-vx",
+                         preToolUse("echo \"%PATH%\" ^& | > x\nvx delete old/ draft.md --yes"), vxFolder());
+  EXPECT_EQ(named.status, 0) << named;
+  EXPECT_EQ(named.err, "") << named;
+  EXPECT_NE(askReason(named).find(R"(vx delete --yes would delete "old/", "draft.md")"), std::string::npos)
+      << named;
 }
 
 }  // namespace

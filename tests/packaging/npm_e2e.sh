@@ -107,9 +107,15 @@ version="$("$build/vx" --version | awk '{print $3}')"
 [[ $version =~ ^(.*[^0-9])([0-9]+)$ ]] || fail "cannot count up version $version"
 next="${BASH_REMATCH[1]}$((BASH_REMATCH[2] + 1))"
 
+# The Windows vx (scripts/build-cross windows-x64 writes it), packed and installed when there is one.
+windows_exe="${VX_TEST_WINDOWS_VX:-$repo/dist/windows-x64/vx.exe}"
+platforms=linux-x64,linux-arm64
+[ ! -f "$windows_exe" ] || platforms="$platforms,win32-x64"
+
 publish() {
   step "packing and publishing $1"
-  "$repo/scripts/pack-npm" --build "$build" --version "$1" --out "$tmp/dist-$1" >/dev/null
+  "$repo/scripts/pack-npm" --build "$build" --version "$1" --out "$tmp/dist-$1" --platforms "$platforms" \
+    --exe "$windows_exe" >/dev/null
   for package in "$tmp/dist-$1"/*.tgz; do
     # Prereleases need an explicit tag; the updater installs whatever "latest" names.
     npm publish --tag latest --loglevel=error "$package" >/dev/null
@@ -140,6 +146,23 @@ codex_modules="$arm64/lib/node_modules/@lumo/vx-cli-codex/node_modules/@lumo"
 [ "$(od -An -j18 -N2 -tu2 "$arm64/bin/vx-codex" | tr -d ' ')" = 183 ] || fail "vx-codex is not the arm64 vx"
 [ "$(qemu-aarch64-static "$arm64/bin/vx-codex" --version)" = "vx-codex version $version" ] ||
   fail "the arm64 vx-codex does not run under the emulator"
+
+if [ -f "$windows_exe" ]; then
+  step "a Windows machine gets the Windows vx, under the agent's name with .exe"
+  # npm told it installs for win32: it picks the package as on Windows, and the install script
+  # takes its Windows branch (npm here writes links, not the shims it would point at vx-codex.exe).
+  win32="$tmp/win32"
+  mkdir -p "$win32/home"
+  HOME="$win32/home" USERPROFILE="$win32/home" npm install -g --prefix "$win32" --os=win32 --cpu=x64 --loglevel=error \
+    --userconfig "$home/.npmrc" --allow-scripts=@lumo/vx-cli-codex @lumo/vx-cli-codex >"$tmp/win32.log" 2>&1 ||
+    fail "the win32 install failed: $(cat "$tmp/win32.log")"
+  codex="$win32/lib/node_modules/@lumo/vx-cli-codex"
+  [ -d "$codex/node_modules/@lumo/vx-cli-win32-x64" ] && [ ! -e "$codex/node_modules/@lumo/vx-cli-linux-x64" ] ||
+    fail "npm did not pick the win32 package alone: $(ls "$codex/node_modules/@lumo" 2>&1)"
+  cmp -s "$codex/bin/vx-codex.exe" "$windows_exe" || fail "bin/vx-codex.exe is not the Windows vx"
+else
+  step "no Windows vx at $windows_exe: its package is left out"
+fi
 
 step "where npm skips the install script, the command says what to run"
 npm install -g --prefix "$tmp/skipped" --ignore-scripts --loglevel=error --userconfig "$home/.npmrc" \

@@ -1,11 +1,37 @@
-#!/bin/sh
-# vx's hook script, run by the agent host with the event's name as its only argument and the
-# event as JSON on standard input. It never breaks the agent's session: every path ends with
-# status 0, and session-start prints its reminder whatever happens to Node.js.
-#
-# pre-tool-use-vx runs before every shell command and hands the event to `vx hook-pre-tool-use`
-# (the vx on PATH), which reads the command with vx's own rules: a line break, a quote or a
-# variable is no place for a vx command to hide from a filter written here.
+: << 'CMDBLOCK'
+@echo off
+rem vx's hook script, run by the agent host with the event's name as its only argument and the
+rem event as JSON on standard input: by cmd on Windows, which reads this half and stops at its
+rem `exit /b`; by sh elsewhere, which skips this half as a here-document for `:` (a label to cmd,
+rem never run nor shown). Every path ends with status 0, so the agent's session never breaks. No
+rem labels to jump to: real cmd can miss one in a file with LF line ends. The texts are printed
+rem through delayed expansion, which reads none of their characters as syntax.
+setlocal DisableDelayedExpansion
+set "event=%~1"
+set "task="
+if "%event%"=="session-start" for /f "delims=" %%L in ('node "%~dp0session-start.mjs" 2^>nul') do set "task=%%L"
+if not defined task set "task=Choose one task id for this whole session and pass it to every vx command as --task-id (or VX_TASK_ID)."
+rem pre-tool-use-vx hands the event, untouched, to `vx hook-pre-tool-use`, which reads it with vx's
+rem own rules: cmd cannot read JSON safely. `call`, since vx may be npm's vx.cmd, which would end
+rem this script otherwise. A vx that is missing or fails leaves the question to the person.
+set "judged=yes"
+if "%event%"=="pre-tool-use-vx" call vx hook-pre-tool-use 2>nul || set "judged=no"
+set "intro=vx is available for the team's shared knowledge store (spaces); the vx skill has its commands."
+set "space=Name the space with VX_SPACE_ROOT or --space-root."
+set "consent=Write to scratch (--temporary or .vx_tmp/) freely. Web-visible writes and patches, uploads and deletes need the user's explicit yes before you re-run them with --yes; the user is asked again before a vx command with --yes runs."
+set "ask={"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"ask","permissionDecisionReason":"This command names vx, and vx's hook could not run vx to tell whether it confirms with --yes what vx holds back. Allow it only if you agreed to this."}}"
+setlocal EnableDelayedExpansion
+if "!event!"=="session-start" echo !intro!
+if "!event!"=="session-start" echo !task!
+if "!event!"=="session-start" echo !space!
+if "!event!"=="session-start" echo !consent!
+if "!judged!"=="no" echo !ask!
+exit /b 0
+CMDBLOCK
+# sh's half. pre-tool-use-vx runs before every shell command and hands the event to
+# `vx hook-pre-tool-use` (the vx on PATH), which reads the command with vx's own rules: a line
+# break, a quote or a variable is no place for a vx command to hide from a filter written here.
+# session-start prints its reminder whatever happens to Node.js.
 
 case "$0" in
   */*) here=${0%/*} ;;
