@@ -1,7 +1,8 @@
 // libcurl, loaded when the first request is about to go out. Loading it and the thirty-odd
 // libraries it needs costs more than everything else vx does before a request, so commands that
 // send nothing (help, version, usage errors, confirmation and sign-in hints) never pay for it.
-// vx does not link libcurl: <curl/curl.h> is included for its types and constants only.
+// On Linux vx does not link libcurl: <curl/curl.h> is included for its types and constants only.
+// Windows has no system libcurl, so there vx links a static one and load() only initialises it.
 #pragma once
 
 #include <curl/curl.h>
@@ -11,7 +12,8 @@
 namespace vx::net::curl {
 
 // Loads libcurl.so.4, resolves the functions below and initialises libcurl, once per process;
-// later calls give the first outcome. Fails with the dynamic loader's message.
+// later calls give the first outcome. Fails with the dynamic loader's message (on Windows, only
+// when libcurl cannot initialise).
 Status load();
 
 // The wrappers below stand for libcurl's functions of the matching names (easyInit for
