@@ -108,9 +108,8 @@ version="$("$build/vx" --version | awk '{print $3}')"
 next="${BASH_REMATCH[1]}$((BASH_REMATCH[2] + 1))"
 
 # The Windows vx (scripts/build-cross windows-x64 writes it), packed and installed when there is one.
-windows_exe="${VX_TEST_WINDOWS_VX:-$repo/dist/windows-x64/vx.exe}"
-platforms=linux-x64,linux-arm64
-[ ! -f "$windows_exe" ] || platforms="$platforms,win32-x64"
+windows_exe="${VX_TEST_WINDOWS_VX:-$("$repo/scripts/build-cross" windows-x64 | tail -n 1)}"
+platforms=linux-x64,linux-arm64,win32-x64
 
 publish() {
   step "packing and publishing $1"
@@ -147,22 +146,21 @@ codex_modules="$arm64/lib/node_modules/@lumo/vx-cli-codex/node_modules/@lumo"
 [ "$(qemu-aarch64-static "$arm64/bin/vx-codex" --version)" = "vx-codex version $version" ] ||
   fail "the arm64 vx-codex does not run under the emulator"
 
-if [ -f "$windows_exe" ]; then
-  step "a Windows machine gets the Windows vx, under the agent's name with .exe"
-  # npm told it installs for win32: it picks the package as on Windows, and the install script
-  # takes its Windows branch (npm here writes links, not the shims it would point at vx-codex.exe).
-  win32="$tmp/win32"
-  mkdir -p "$win32/home"
-  HOME="$win32/home" USERPROFILE="$win32/home" npm install -g --prefix "$win32" --os=win32 --cpu=x64 --loglevel=error \
-    --userconfig "$home/.npmrc" --allow-scripts=@lumo/vx-cli-codex @lumo/vx-cli-codex >"$tmp/win32.log" 2>&1 ||
-    fail "the win32 install failed: $(cat "$tmp/win32.log")"
-  codex="$win32/lib/node_modules/@lumo/vx-cli-codex"
-  [ -d "$codex/node_modules/@lumo/vx-cli-win32-x64" ] && [ ! -e "$codex/node_modules/@lumo/vx-cli-linux-x64" ] ||
-    fail "npm did not pick the win32 package alone: $(ls "$codex/node_modules/@lumo" 2>&1)"
-  cmp -s "$codex/bin/vx-codex.exe" "$windows_exe" || fail "bin/vx-codex.exe is not the Windows vx"
-else
-  step "no Windows vx at $windows_exe: its package is left out"
-fi
+step "a Windows machine gets the Windows vx, under the agent's name with .exe"
+# npm told it installs for win32: it picks the package as on Windows, and the install script
+# takes its Windows branch (npm here writes links, not the shims it would point at vx-codex.exe).
+win32="$tmp/win32"
+mkdir -p "$win32/home"
+HOME="$win32/home" USERPROFILE="$win32/home" npm install -g --prefix "$win32" --os=win32 --cpu=x64 --loglevel=error \
+  --userconfig "$home/.npmrc" --allow-scripts=@lumo/vx-cli-codex @lumo/vx-cli-codex >"$tmp/win32.log" 2>&1 ||
+  fail "the win32 install failed: $(cat "$tmp/win32.log")"
+codex="$win32/lib/node_modules/@lumo/vx-cli-codex"
+[ -d "$codex/node_modules/@lumo/vx-cli-win32-x64" ] && [ ! -e "$codex/node_modules/@lumo/vx-cli-linux-x64" ] ||
+  fail "npm did not pick the win32 package alone: $(ls "$codex/node_modules/@lumo" 2>&1)"
+cmp -s "$codex/bin/vx-codex.exe" "$windows_exe" || fail "bin/vx-codex.exe is not the Windows vx"
+[ "$(WINEPREFIX="$tmp/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d \
+  /usr/lib/wine/wine64 "$codex/bin/vx-codex.exe" --version)" = "vx-codex version $version" ] ||
+  fail "vx-codex.exe does not run under wine as vx-codex"
 
 step "where npm skips the install script, the command says what to run"
 npm install -g --prefix "$tmp/skipped" --ignore-scripts --loglevel=error --userconfig "$home/.npmrc" \
