@@ -32,24 +32,29 @@ Status requireRegularFile(HANDLE file, const std::string& path) {
 // The folders inherit their permissions from the folder they are made in: `mode` has no
 // counterpart here.
 Status mkdirAll(const std::string& path, mode_t) {
-  // The folders to make, deepest first, each `path` as written up to one of its elements, so an
-  // error names the folder in the way as `path` spells it.
-  std::vector<fs::path> missing;
-  for (fs::path p = pathFromUtf8(path); !p.empty(); p = p.parent_path()) {
+  // Longer than Windows takes even with long paths on: refused before anything is made.
+  constexpr size_t kPathLimit = 32767;
+  const fs::path whole = pathFromUtf8(path);
+  if (whole.native().size() >= kPathLimit) return fail("mkdir " + path + ": File name too long");
+  // The folders to make, deepest first, as lengths of `whole` (each parent is a prefix of it), so
+  // an error names the folder in the way as `path` spells it and memory grows with the path alone.
+  std::vector<size_t> missing;
+  for (fs::path p = whole; !p.empty(); p = p.parent_path()) {
     const DWORD attributes = ::GetFileAttributesW(p.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
       if (attributes & FILE_ATTRIBUTE_DIRECTORY) break;
       return std::unexpected(osError("mkdir", utf8FromPath(p), ENOTDIR));
     }
-    missing.push_back(p);
+    missing.push_back(p.native().size());
     if (p == p.root_path() || p.parent_path() == p) break;
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::CreateDirectoryW(it->c_str(), nullptr)) continue;
+    const fs::path folder(whole.native().substr(0, *it));
+    if (::CreateDirectoryW(folder.c_str(), nullptr)) continue;
     const DWORD error = ::GetLastError();
     // Made by someone else in the meantime, or the same folder spelt with a trailing separator.
-    if (error == ERROR_ALREADY_EXISTS && isDirectory(utf8FromPath(*it))) continue;
-    return std::unexpected(win32::systemError("mkdir", utf8FromPath(*it), error));
+    if (error == ERROR_ALREADY_EXISTS && isDirectory(utf8FromPath(folder))) continue;
+    return std::unexpected(win32::systemError("mkdir", utf8FromPath(folder), error));
   }
   return {};
 }

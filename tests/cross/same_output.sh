@@ -50,11 +50,11 @@ session() {
     cd "$dir"
     export HOME=$dir/home USERPROFILE=$dir/home VX_TASK_ID=same-task VX_SPACE_ROOT=team
     unset VX_BASE_URL VX_AGENT
-    # The address and the home, which differ by run; a path below the home as Windows writes it
-    # (the drive wine maps / to, and "\") reads as the POSIX one.
-    local winhome="Z:${dir//\//\\}\\home"
+    # The address and the home, which differ by run. wine gives Windows programs its own profile
+    # folder as USERPROFILE whatever the environment says, so the credentials file is named by
+    # its place below whichever home the program took, with either separator.
     normalize() {
-      sed -e "s|$url|URL|g" -e "s|$dir/home|HOME|g" -e "s|${winhome//\\/\\\\}|HOME|g" -e '/HOME/ s|\\|/|g'
+      sed -e "s|$url|URL|g" -e 's|[^ ]*[/\\]\.config[/\\]vx[/\\]credentials|HOME/.config/vx/credentials|g'
     }
     step() {
       local status=0

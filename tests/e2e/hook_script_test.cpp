@@ -358,6 +358,24 @@ class HookScriptUnderCmd : public ::testing::Test {
     wine = lookPath("wine64").value_or("/usr/lib/wine/wine64");
     if (!fs::exists(wine)) GTEST_SKIP() << "wine64 is not installed";
     std::signal(SIGPIPE, SIG_IGN);
+    // The first start in a new prefix makes it and says so on standard error: not the hook's.
+    static const bool prefixReady =
+        (runProgram(dir.path(), {"cmd", "/c", "exit"}, RunOptions{.binary = wine, .env = wineEnv(wine)}),
+         true);
+    (void)prefixReady;
+  }
+
+  static std::map<std::string, std::string> wineEnv(const std::string& wine) {
+    const char* prefix = std::getenv("WINEPREFIX");
+    const char* home = std::getenv("HOME");
+    return {
+        {"WINEDEBUG", "-all"},
+        {"WINEDLLOVERRIDES", "winemenubuilder.exe=d"},
+        // wine64 finds its wineserver on PATH; it starts slowly without it.
+        {"PATH", fs::path(wine).parent_path().string() + ":/usr/bin:/bin"},
+        // The caller's prefix: a new one costs seconds to create.
+        {"WINEPREFIX", prefix ? std::string(prefix) : std::string(home ? home : "") + "/.wine"},
+    };
   }
 
   // `file` as Windows names it under wine: on the drive that maps the root.
@@ -369,16 +387,7 @@ class HookScriptUnderCmd : public ::testing::Test {
 
   // The hook, with `vxFolder` (if any) first on Windows' PATH and node nowhere on it.
   RunResult hook(const std::string& event, const std::string& input, const fs::path& vxFolder = {}) const {
-    const char* prefix = std::getenv("WINEPREFIX");
-    const char* home = std::getenv("HOME");
-    std::map<std::string, std::string> env = {
-        {"WINEDEBUG", "-all"},
-        {"WINEDLLOVERRIDES", "winemenubuilder.exe=d"},
-        // wine64 finds its wineserver on PATH; it starts slowly without it.
-        {"PATH", fs::path(wine).parent_path().string() + ":/usr/bin:/bin"},
-        // The caller's prefix: a new one costs seconds to create.
-        {"WINEPREFIX", prefix ? std::string(prefix) : std::string(home ? home : "") + "/.wine"},
-    };
+    std::map<std::string, std::string> env = wineEnv(wine);
     if (!vxFolder.empty()) env["WINEPATH"] = windowsPath(vxFolder);
     return runProgram(dir.path(), {"cmd", "/q", "/c", windowsPath(kHook), event},
                       RunOptions{.binary = wine, .env = env, .stdinText = input});

@@ -209,6 +209,7 @@ TEST_F(SymbolLinkE2E, RefusesATargetOverThePathLimit) {
   EXPECT_FALSE(fs::exists(home / "d"));
 }
 
+#ifndef _WIN32  // FIFOs are POSIX's
 // A FIFO where the settings file belongs is not waited on: the link is made and the hooks are
 // reported as not registered.
 TEST_F(SymbolLinkE2E, SettingsThatAreNotAFileOnlyWarn) {
@@ -221,6 +222,7 @@ TEST_F(SymbolLinkE2E, SettingsThatAreNotAFileOnlyWarn) {
                        settings.string() + ": read " + settings.string() + ": not a regular file\n");
   EXPECT_TRUE(fs::is_fifo(settings));
 }
+#endif
 
 }  // namespace
 }  // namespace vx::test

@@ -13,9 +13,11 @@ if "%event%"=="session-start" for /f "delims=" %%L in ('node "%~dp0session-start
 if not defined task set "task=Choose one task id for this whole session and pass it to every vx command as --task-id (or VX_TASK_ID)."
 rem pre-tool-use-vx hands the event, untouched, to `vx hook-pre-tool-use`, which reads it with vx's
 rem own rules: cmd cannot read JSON safely. `call`, since vx may be npm's vx.cmd, which would end
-rem this script otherwise. A vx that is missing or fails leaves the question to the person.
+rem this script otherwise. A vx that is missing or fails leaves the question to the person: its
+rem status is read on a line of its own: wine's cmd runs `||` after `call` even when vx succeeded.
 set "judged=yes"
-if "%event%"=="pre-tool-use-vx" call vx hook-pre-tool-use 2>nul || set "judged=no"
+if "%event%"=="pre-tool-use-vx" call vx hook-pre-tool-use 2>nul
+if "%event%"=="pre-tool-use-vx" if errorlevel 1 set "judged=no"
 set "intro=vx is available for the team's shared knowledge store (spaces); the vx skill has its commands."
 set "space=Name the space with VX_SPACE_ROOT or --space-root."
 set "consent=Write to scratch (--temporary or .vx_tmp/) freely. Web-visible writes and patches, uploads and deletes need the user's explicit yes before you re-run them with --yes; the user is asked again before a vx command with --yes runs."

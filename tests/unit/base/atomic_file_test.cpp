@@ -8,7 +8,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/file.h>
+#endif
 #include <unistd.h>
 
 #include "run_vx.h"
@@ -26,6 +28,7 @@ std::vector<std::string> entries(const fs::path& folder) {
   return names;
 }
 
+#ifndef _WIN32  // a live writer's flock; the Windows form is in atomic_file_windows_test
 TEST(RemoveStaleTemporaries, TakesOnlyAbandonedFilesOfTheWriter) {
   TempDir dir;
   const fs::path folder = dir.path() / "cfg";
@@ -72,6 +75,7 @@ TEST(RemoveStaleTemporaries, TakesOnlyAbandonedFilesOfTheWriter) {
   EXPECT_EQ(entries(folder), want);
   EXPECT_EQ(removeStaleTemporaries(file).value(), 0);
 }
+#endif
 
 TEST(RemoveStaleTemporaries, BesideTheLinkTarget) {
   TempDir dir;

@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-std::vector<std::string> entries(const fs::path& folder) {
+std::vector<std::string> atomicFolderNames(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) names.push_back(utf8FromPath(e.path().filename()));
   std::sort(names.begin(), names.end());
@@ -65,7 +65,7 @@ TEST(ReplaceFileAtomicallyWindows, ReplacesWithAnOwnerOnlyFile) {
   dir.write("cfg/credentials", "apptoken=old\n");
   ASSERT_TRUE(replaceFileAtomically(utf8FromPath(file), "apptoken=new\r\nmore\n", 0600));
   EXPECT_EQ(test::readFile(file), "apptoken=new\r\nmore\n");
-  EXPECT_EQ(entries(dir.path() / "cfg"), std::vector<std::string>{"credentials"});
+  EXPECT_EQ(atomicFolderNames(dir.path() / "cfg"), std::vector<std::string>{"credentials"});
   if (!underWine()) expectOwnerOnly(file);
 
   // A file the folder's permissions suit is written all the same.
@@ -94,12 +94,12 @@ TEST(RemoveStaleTemporariesWindows, TakesOnlyFilesNoWriterHolds) {
 
   EXPECT_EQ(removeStaleTemporaries(file).value(), 2);
   std::sort(kept.begin(), kept.end());
-  EXPECT_EQ(entries(folder), kept);
+  EXPECT_EQ(atomicFolderNames(folder), kept);
 
   ::CloseHandle(held);
   ASSERT_TRUE(replaceFileAtomically(file, "apptoken=new\n", 0600));
   std::erase(kept, ".credentials.tmp-Held00");
-  EXPECT_EQ(entries(folder), kept);
+  EXPECT_EQ(atomicFolderNames(folder), kept);
   EXPECT_EQ(removeStaleTemporaries(utf8FromPath(dir.path() / "missing" / "credentials")).value(), 0);
 }
 

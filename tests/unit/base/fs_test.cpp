@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
+#ifndef _WIN32  // '/' alone separates; the Windows forms are in fs_windows_test
 // Local paths follow the same Clean rules as paths inside a space.
 TEST(CleanPath, AgreesWithTheSlashPathRules) {
   const char* cases[] = {"",      ".",     "./",         "a/.",         "a/./b/", "a//b",
@@ -32,6 +33,7 @@ TEST(CleanPath, AgreesWithTheSlashPathRules) {
   EXPECT_EQ(cleanPath(fs::path("//") / "vx"), "/vx");
   EXPECT_EQ(cleanPath(fs::path("/a/") / "" / ".."), "/");
 }
+#endif
 
 TEST(PathParts, DirAndBase) {
   struct Case {
@@ -50,12 +52,14 @@ TEST(PathParts, DirAndBase) {
   }
 }
 
+#ifndef _WIN32  // '/' alone separates; the Windows forms are in fs_windows_test
 TEST(AbsPath, AgainstTheCurrentFolder) {
   const std::string cwd = fs::current_path().string();
   EXPECT_EQ(absPath("x/../y/./z/").value(), cwd + "/y/z");
   EXPECT_EQ(absPath("").value(), cwd);
   EXPECT_EQ(absPath("/a//b/..").value(), "/a");
 }
+#endif
 
 TEST(MkdirAll, CreatesParentsAndNamesWhatIsInTheWay) {
   TempDir dir;
@@ -102,6 +106,7 @@ TEST(ReadFileIfExists, AbsentIsNotAnError) {
   EXPECT_EQ(unreadable.error().message, "read " + folder + ": Is a directory");
 }
 
+#ifndef _WIN32  // FIFOs are POSIX's
 // Opening a FIFO without a writer would wait for ever; the alarm turns such a hang into a
 // failed open instead of a stuck test.
 TEST(ReadFileIfExists, NeverWaitsOnWhatIsNotARegularFile) {
@@ -122,6 +127,7 @@ TEST(ReadFileIfExists, NeverWaitsOnWhatIsNotARegularFile) {
   }
   ::sigaction(SIGALRM, &previous, nullptr);
 }
+#endif
 
 }  // namespace
 }  // namespace vx

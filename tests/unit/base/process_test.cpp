@@ -34,6 +34,7 @@ TEST(CaptureOutput, StandardOutputOnlyAndHowItEnded) {
                                          : "fork/exec /nonexistent/program: No such file or directory");
 }
 
+#ifndef _WIN32  // descriptors shared through a pipe; the Windows form is in process_windows_test
 // The last of two entries for one name is the one the child sees.
 TEST(Spawn, LastEntryOfANameWins) {
   int fds[2];
@@ -47,6 +48,7 @@ TEST(Spawn, LastEntryOfANameWins) {
   EXPECT_TRUE(waitForExit(*pid));
   EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "second");
 }
+#endif
 
 }  // namespace
 }  // namespace vx

@@ -6,9 +6,13 @@
 #include <functional>
 #include <iterator>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -85,6 +89,7 @@ TEST(MultipartStream, SendsTheBuilderBytesInAnyBlockSizeAndReplays) {
   EXPECT_FALSE((*stream)->seek((*stream)->size() + 1));
 }
 
+#ifndef _WIN32  // FIFOs and descriptor limits are POSIX's
 // Nothing is laid out, so nothing is sent, unless every file can be sent as it stands.
 TEST(MultipartStream, RefusesAPlanWithAFileThatCannotBeSent) {
   test::TempDir dir;
@@ -116,6 +121,7 @@ TEST(MultipartStream, RefusesAPlanWithAFileThatCannotBeSent) {
     EXPECT_EQ(stream.error().message, want);
   }
 }
+#endif
 
 TEST(MultipartStream, NamesTheFileThatChangedWhileSent) {
   struct Case {
@@ -154,6 +160,7 @@ TEST(MultipartStream, SendsTheFileItChecked) {
   EXPECT_EQ(drain(**stream, 4096), want);
 }
 
+#ifndef _WIN32  // FIFOs and descriptor limits are POSIX's
 // Under a low limit on open descriptors, the files that cannot stay open are opened again when
 // they are sent, and the body is the same. Run in a child, whose limit the test can lower for good.
 TEST(MultipartStream, OpensAgainWhatTheDescriptorLimitCannotKeep) {
@@ -180,6 +187,7 @@ TEST(MultipartStream, OpensAgainWhatTheDescriptorLimitCannotKeep) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+#endif
 
 }  // namespace
 }  // namespace vx::client

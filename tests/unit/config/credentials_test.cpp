@@ -9,7 +9,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include "config_home.h"
 #include "run_vx.h"
@@ -127,6 +129,7 @@ TEST_F(SaveCredentials, WritesTokenAndEnvironment) {
   EXPECT_EQ(readFile(file), "apptoken=only\n");
 }
 
+#ifndef _WIN32  // file modes and the file size limit are POSIX's
 TEST_F(SaveCredentials, CreatesOnlyMissingFoldersOwnerOnly) {
   fs::create_directory(home.path() / ".config");
   fs::permissions(home.path() / ".config", fs::perms(0755));
@@ -144,6 +147,7 @@ TEST_F(SaveCredentials, CreatesOnlyMissingFoldersOwnerOnly) {
     EXPECT_EQ(modeOf(p), fs::perms(0700));
   }
 }
+#endif
 
 TEST_F(SaveCredentials, ReplacesOpenFileWithOwnerOnlyOne) {
   home.write(".config/vx/credentials", "appkey=k\nnuvo_token=n\napptoken=old\nappenv=dev\n");
@@ -168,6 +172,7 @@ TEST_F(SaveCredentials, ReplacesLinkTargetAndKeepsLink) {
   EXPECT_EQ(folderEntries(), std::vector<std::string>{"credentials"});
 }
 
+#ifndef _WIN32  // file modes and the file size limit are POSIX's
 // A write that stops short (here: the file size limit) must not cost the user the old file.
 TEST_F(SaveCredentials, FailedWriteKeepsOldFile) {
   const std::string old = "apptoken=old\napp_env=prod\n";
@@ -189,6 +194,7 @@ TEST_F(SaveCredentials, FailedWriteKeepsOldFile) {
   EXPECT_EQ(readFile(file), old);
   EXPECT_EQ(folderEntries(), std::vector<std::string>{"credentials"});
 }
+#endif
 
 TEST_F(SaveCredentials, ReportsFileSystemStep) {
   // A folder where the file belongs: the rename is refused and the folder stays as it was.

@@ -6,9 +6,13 @@
 #include <vector>
 
 #include <fcntl.h>
+#ifndef _WIN32
 #include <pwd.h>
+#endif
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -229,6 +233,7 @@ TEST(Collect, FirstFailureEndsWithoutPartialPlan) {
             "cannot access " + t.string() + "/ok.txt/x: stat " + t.string() + "/ok.txt/x: Not a directory");
 }
 
+#ifndef _WIN32  // folder permissions and an unprivileged child are POSIX's
 // Runs Collect in a child process as an unprivileged user when we are root, since root reads
 // folders whatever their permissions. Gives the error text, or "" when Collect succeeded.
 std::string collectErrorUnprivileged(const std::vector<std::string>& args) {
@@ -276,6 +281,7 @@ TEST(Collect, UnlistableFolderFailsTheWalkEvenWhenItsNameIsSkipped) {
   EXPECT_EQ(collectErrorUnprivileged({locked}),
             "walk " + locked + ": open " + locked + ": Permission denied");
 }
+#endif
 
 TEST(Collect, RelativeArgumentsStartAtTheWorkingFolder) {
   TempDir tmp;
