@@ -35,6 +35,8 @@ Status mkdirAll(const std::string& path, mode_t) {
   // Longer than Windows takes even with long paths on: refused before anything is made.
   constexpr size_t kPathLimit = 32767;
   const fs::path whole = pathFromUtf8(path);
+  // Names no folder, as POSIX's mkdir says; the walk below would take it as made.
+  if (whole.empty()) return std::unexpected(osError("mkdir", path, ENOENT));
   if (whole.native().size() >= kPathLimit) return fail("mkdir " + path + ": File name too long");
   // The folders to make, deepest first, as lengths of `whole` (each parent is a prefix of it), so
   // an error names the folder in the way as `path` spells it and memory grows with the path alone.

@@ -82,7 +82,11 @@ bool isEastAsianConsole(const ConsoleFacts& console) {
          kEastAsianCodePages.end();
 }
 
-int displayWidth(std::string_view s) { return displayWidth(s, isEastAsianConsole(currentConsole())); }
+int displayWidth(std::string_view s) {
+  // The console stays the same while vx runs; asking Windows for it per cell would cost a call.
+  static const bool ambiguousWide = isEastAsianConsole(currentConsole());
+  return displayWidth(s, ambiguousWide);
+}
 
 int displayWidth(std::string_view s, bool ambiguousWide) {
   if (isAscii(s)) {

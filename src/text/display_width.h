@@ -26,7 +26,7 @@ bool isEastAsianConsole(const ConsoleFacts& console);
 // controls and zero-width code points, else 1. East Asian Ambiguous counts 2 with
 // `ambiguousWide`, else 1; an invalid byte counts as U+FFFD.
 int displayWidth(std::string_view s, bool ambiguousWide);
-// The same on the console we run in.
+// The same on the console we run in, whose facts are read once per process.
 int displayWidth(std::string_view s);
 
 // Number of Unicode code points (for %-40s style padding, which counts characters); each invalid

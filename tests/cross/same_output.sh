@@ -19,7 +19,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts a stand-in over fresh spaces in $1 and prints its address.
+# Starts a stand-in over fresh spaces in $1 and sets server_url to its address. Not run in a
+# command substitution, whose subshell would keep the process id from cleanup.
 start_server() {
   local dir=$1
   mkdir -p "$dir/spaces"
@@ -27,7 +28,7 @@ start_server() {
     >"$dir/server.out" 2>"$dir/server.log" &
   servers+=($!)
   until grep -q '^listening on ' "$dir/server.out" 2>/dev/null; do sleep 0.05; done
-  sed -n 's/^listening on //p' "$dir/server.out" | head -n 1
+  server_url=$(sed -n 's/^listening on //p' "$dir/server.out" | head -n 1)
 }
 
 # The local folder both upload, relative to the folder each session runs in.
@@ -43,7 +44,8 @@ make_local_tree() {
 # $2/transcript.
 session() {
   local vx=$1 dir=$2 url
-  url=$(start_server "$dir")
+  start_server "$dir"
+  url=$server_url
   make_local_tree "$dir"
   mkdir -p "$dir/home"
   (

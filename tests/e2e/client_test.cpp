@@ -221,6 +221,8 @@ class UpdaterE2E : public ClientE2E {
   fs::path record = bin.path() / "node-args";
 
   void SetUp() override {
+    if (windowsVxUnderTest())
+      GTEST_SKIP() << "the stand-in for node is an sh script, which vx.exe cannot start";
     ClientE2E::SetUp();
     home.write(".agents/skills/vx/scripts/vx-updater.mjs", "// updater\n");
     fs::path node = bin.write("node", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + record.string() + ".tmp\nmv " +

@@ -53,6 +53,7 @@ TEST_F(LibcurlE2E, CommandsThatSendNothingNeverLoadIt) {
 }
 
 TEST_F(LibcurlE2E, ARequestWithoutItIsNetworkError) {
+  if (windowsVxUnderTest()) GTEST_SKIP() << "vx.exe is linked with libcurl: there is no library to miss";
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP()
       << "under AddressSanitizer the forked child hangs before it runs vx; the plain build covers this";

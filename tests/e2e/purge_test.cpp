@@ -47,6 +47,9 @@ class PurgeE2E : public ::testing::Test {
   std::map<std::string, std::string> env;
 
   void SetUp() override {
+    if (windowsVxUnderTest()) {
+      GTEST_SKIP() << "the stand-ins for node and npm are sh scripts, which vx.exe cannot start";
+    }
     writeExecutable(dir, "fakebin/node", kFakeNode);
     writeExecutable(dir, "fakebin/npm", kFakeNpmRoot);
     fs::create_directories(home / "emptybin");

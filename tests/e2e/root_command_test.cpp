@@ -101,6 +101,7 @@ TEST_F(RootCommandE2E, MissingCredentialsHintFollowsChannel) {
 
 // The command name comes from the file the process was started as.
 TEST_F(RootCommandE2E, CommandNameFromInvokedFile) {
+  if (windowsVxUnderTest()) GTEST_SKIP() << "wine starts vx.exe under its own name";
   RunResult r = runProgram(home.path(), {"read", "--help"}, {.argv0 = "/opt/bin/vx-hermes.exe"});
   EXPECT_NE(r.out.find("vx-hermes read [command]"), std::string::npos) << r;
   RunResult agent =

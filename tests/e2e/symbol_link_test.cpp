@@ -16,8 +16,8 @@ class SymbolLinkE2E : public ::testing::Test {
  protected:
   TempDir dir;
   fs::path home = fs::canonical(dir.path());
-  fs::path skill = home / ".agents/skills/vx";
-  std::string hookCmd = (skill / "hooks/run-hook.cmd").string();
+  fs::path skill = test::nativePath(home / ".agents/skills/vx");
+  std::string hookCmd = test::nativePath(skill / "hooks/run-hook.cmd");
 
   void SetUp() override {
     fs::create_directories(skill / "hooks");
@@ -28,13 +28,14 @@ class SymbolLinkE2E : public ::testing::Test {
     return runInProcess(home, {"symbol_link", target}, options);
   }
 
-  static std::string linkLine(const fs::path& link) { return "vx: symlinked → " + link.string() + "\n"; }
+  static std::string linkLine(const fs::path& link) { return "vx: symlinked → " + nativePath(link) + "\n"; }
   static std::string registeredLine(const fs::path& settings) {
-    return "vx: registered hooks → " + settings.string() + "\n";
+    return "vx: registered hooks → " + nativePath(settings) + "\n";
   }
 };
 
 TEST_F(SymbolLinkE2E, LinksAndRegistersOnceHoweverOftenRun) {
+  VX_SKIP_WITHOUT_SYMBOLIC_LINKS();
   const fs::path target = home / "proj/.claude/skills";
   const fs::path settings = home / "proj/.claude/settings.json";
   for (int run = 0; run < 2; ++run) {
@@ -46,20 +47,21 @@ TEST_F(SymbolLinkE2E, LinksAndRegistersOnceHoweverOftenRun) {
     EXPECT_TRUE(fs::is_symlink(target / "vx"));
     EXPECT_EQ(fs::read_symlink(target / "vx"), skill);
   }
-  const nlohmann::json hooks = nlohmann::json::parse(readFile(settings))["hooks"];
-  EXPECT_EQ(hooks, nlohmann::json::parse(R"({
-    "PreToolUse": [{"matcher": "Bash", "hooks": [{"type": "command", "command": ")" +
-                                         hookCmd + R"( pre-tool-use-vx"}]}],
-    "SessionStart": [{"hooks": [{"type": "command", "command": ")" +
-                                         hookCmd + R"( session-start", "async": false}]}]
-  })"));
+  nlohmann::json want = nlohmann::json::parse(R"({
+    "PreToolUse": [{"matcher": "Bash", "hooks": [{"type": "command"}]}],
+    "SessionStart": [{"hooks": [{"type": "command", "async": false}]}]
+  })");
+  want["PreToolUse"][0]["hooks"][0]["command"] = hookCmd + " pre-tool-use-vx";
+  want["SessionStart"][0]["hooks"][0]["command"] = hookCmd + " session-start";
+  EXPECT_EQ(nlohmann::json::parse(readFile(settings))["hooks"], want);
   // Recorded once, for purge to undo.
   EXPECT_EQ(nlohmann::json::parse(readFile(home / ".config/vx/links.json")),
-            nlohmann::json::parse(R"({"links": [{"link": ")" + (target / "vx").string() +
-                                  R"(", "settings": ")" + settings.string() + R"("}]})"));
+            nlohmann::json(
+                {{"links", {{{"link", nativePath(target / "vx")}, {"settings", nativePath(settings)}}}}}));
 }
 
 TEST_F(SymbolLinkE2E, ReplacesLinksButNeverOtherEntries) {
+  VX_SKIP_WITHOUT_SYMBOLIC_LINKS();
   const fs::path target = home / "skills";
   fs::create_directories(target);
 
@@ -74,7 +76,7 @@ TEST_F(SymbolLinkE2E, ReplacesLinksButNeverOtherEntries) {
   RunResult folder = link(target.string());
   EXPECT_EQ(folder.status, 3) << folder;
   EXPECT_TRUE(
-      folder.err.starts_with("Error: " + (target / "vx").string() + " exists and is not a symlink\nUsage:"))
+      folder.err.starts_with("Error: " + nativePath(target / "vx") + " exists and is not a symlink\nUsage:"))
       << folder;
   EXPECT_EQ(folder.out, "");
   EXPECT_EQ(readFile(target / "vx/mine.md"), "keep");
@@ -102,6 +104,7 @@ TEST_F(SymbolLinkE2E, WindowsLinksOrNamesTheRefusal) {
 #endif
 
 TEST_F(SymbolLinkE2E, SettingsFileChoice) {
+  VX_SKIP_WITHOUT_SYMBOLIC_LINKS();
   fs::create_directories(home / "work/.claude");
   struct Case {
     const char* name;
@@ -135,6 +138,7 @@ TEST_F(SymbolLinkE2E, SettingsFileChoice) {
 }
 
 TEST_F(SymbolLinkE2E, KeepsOtherSettings) {
+  VX_SKIP_WITHOUT_SYMBOLIC_LINKS();
   const fs::path settings = home / ".claude/settings.json";
   dir.write(".claude/settings.json", R"({"model": "opus", "hooks": {"PreToolUse": [
       {"matcher": "Bash", "hooks": [{"type": "command", "command": "guard.sh", "timeout": 9}]}]}})");
@@ -151,12 +155,14 @@ TEST_F(SymbolLinkE2E, KeepsOtherSettings) {
 }
 
 TEST_F(SymbolLinkE2E, InvalidSettingsOnlyWarn) {
+  VX_SKIP_WITHOUT_SYMBOLIC_LINKS();
   const fs::path settings = home / "p/.claude/settings.json";
   dir.write("p/.claude/settings.json", "{\"model\": ");
   RunResult r = link((home / "p/.claude/skills").string());
   EXPECT_EQ(r.status, 0) << r;
-  const std::string warning = "vx: warning: could not register hooks in " + settings.string() + ": parse " +
-                              settings.string() + ": [json.exception.parse_error.101] parse error";
+  const std::string warning = "vx: warning: could not register hooks in " + nativePath(settings) +
+                              ": parse " + nativePath(settings) +
+                              ": [json.exception.parse_error.101] parse error";
   EXPECT_TRUE(r.out.starts_with(linkLine(home / "p/.claude/skills/vx") + warning)) << r;
   EXPECT_TRUE(r.out.ends_with("\n")) << r;
   EXPECT_EQ(r.err, "");

@@ -69,19 +69,6 @@ class EnvironmentSwap {
   std::vector<std::string> saved_;
 };
 
-class WorkingFolder {
- public:
-  explicit WorkingFolder(const fs::path& to) : old_(fs::current_path()) {
-    if (!to.empty()) fs::current_path(to);
-  }
-  ~WorkingFolder() { fs::current_path(old_); }
-  WorkingFolder(const WorkingFolder&) = delete;
-  WorkingFolder& operator=(const WorkingFolder&) = delete;
-
- private:
-  fs::path old_;
-};
-
 }  // namespace
 
 RunResult runInProcess(const fs::path& home, const std::vector<std::string>& args,

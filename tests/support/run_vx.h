@@ -21,6 +21,11 @@ inline constexpr bool kUnderEmulator = true;
 inline constexpr bool kUnderEmulator = false;
 #endif
 
+// Whether the vx under test is a Windows vx.exe run under wine in place of the built vx
+// (VX_TEST_WINDOWS_VX names it): wine starts it under its own name, it carries libcurl, and it
+// cannot start the sh scripts that stand in for node and npm.
+bool windowsVxUnderTest();
+
 struct RunResult {
   std::vector<std::string> args;
   int status = -1;

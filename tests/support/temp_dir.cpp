@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -59,6 +60,12 @@ fs::path TempDir::write(const std::string& relative, const std::string& content)
 
 std::string TempDir::read(const std::string& relative) const { return readFile(path_ / relative); }
 
+WorkingFolder::WorkingFolder(const fs::path& to) : old_(fs::current_path()) {
+  if (!to.empty()) fs::current_path(to);
+}
+
+WorkingFolder::~WorkingFolder() { fs::current_path(old_); }
+
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -73,6 +80,32 @@ std::map<std::string, std::string> treeOf(const fs::path& root) {
     if (e.is_regular_file()) tree[e.path().lexically_relative(root).generic_string()] = readFile(e.path());
   }
   return tree;
+}
+
+std::vector<std::string> folderNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::u8string name = e.path().filename().u8string();
+    names.emplace_back(name.begin(), name.end());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string nativePath(const fs::path& path) {
+  const std::u8string text = fs::path(path).make_preferred().u8string();
+  return {text.begin(), text.end()};
+}
+
+std::string whyNoSymbolicLinks() {
+  static const std::string why = [] {
+    const TempDir dir;
+    std::error_code ec;
+    fs::create_directory_symlink(dir.path(), dir.path() / "link", ec);
+    if (!ec && fs::is_symlink(dir.path() / "link")) return std::string();
+    return "this system makes no symbolic links" + (ec ? ": " + ec.message() : std::string());
+  }();
+  return why;
 }
 
 }  // namespace vx::test

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace vx::test {
 
@@ -24,6 +25,18 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The working folder changed for a scope (left as it is for an empty path) and then restored.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::filesystem::path& to);
+  ~WorkingFolder();
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
 // The whole content of a file.
 std::string readFile(const std::filesystem::path& path);
 
@@ -31,4 +44,19 @@ std::string readFile(const std::filesystem::path& path);
 // when `root` does not exist.
 std::map<std::string, std::string> treeOf(const std::filesystem::path& root);
 
+// The names in `folder`, sorted (UTF-8), so a left-over temporary file shows.
+std::vector<std::string> folderNames(const std::filesystem::path& folder);
+
+// `path` with the platform's separator (a backslash on Windows), the form vx prints paths in.
+std::string nativePath(const std::filesystem::path& path);
+
+// Why this system makes no symbolic links, or empty when it does. Wine makes none, and Windows
+// makes them only in developer mode or with elevated rights.
+std::string whyNoSymbolicLinks();
+
 }  // namespace vx::test
+
+// Skips the rest of a test on a system that makes no symbolic links, saying why.
+#define VX_SKIP_WITHOUT_SYMBOLIC_LINKS()                                                    \
+  if (const std::string whyNoLinks = ::vx::test::whyNoSymbolicLinks(); !whyNoLinks.empty()) \
+  GTEST_SKIP() << whyNoLinks

@@ -21,13 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-std::vector<std::string> entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 #ifndef _WIN32  // a live writer's flock; the Windows form is in atomic_file_windows_test
 TEST(RemoveStaleTemporaries, TakesOnlyAbandonedFilesOfTheWriter) {
   TempDir dir;
@@ -65,14 +58,14 @@ TEST(RemoveStaleTemporaries, TakesOnlyAbandonedFilesOfTheWriter) {
   EXPECT_EQ(removeStaleTemporaries(file).value(), 3);
   std::vector<std::string> want = kept;
   std::sort(want.begin(), want.end());
-  EXPECT_EQ(entries(folder), want);
+  EXPECT_EQ(test::folderNames(folder), want);
   EXPECT_EQ(test::readFile(folder / "mine"), "the user's\n");
 
   // Once its writer is gone, the held one goes too; writing removes leftovers as well.
   ::close(held);
   ASSERT_TRUE(replaceFileAtomically(file, "apptoken=new\n", 0600));
   std::erase(want, ".credentials.tmp-Held00");
-  EXPECT_EQ(entries(folder), want);
+  EXPECT_EQ(test::folderNames(folder), want);
   EXPECT_EQ(removeStaleTemporaries(file).value(), 0);
 }
 #endif
@@ -82,9 +75,10 @@ TEST(RemoveStaleTemporaries, BesideTheLinkTarget) {
   dir.write("dotfiles/.vx-credentials.tmp-Ab12Cd", "apptoken=stale\n");
   dir.write("dotfiles/vx-credentials", "apptoken=current\n");
   fs::create_directories(dir.path() / "cfg");
+  VX_SKIP_WITHOUT_SYMBOLIC_LINKS();
   fs::create_symlink("../dotfiles/vx-credentials", dir.path() / "cfg/credentials");
   EXPECT_EQ(removeStaleTemporaries((dir.path() / "cfg/credentials").string()).value(), 1);
-  EXPECT_EQ(entries(dir.path() / "dotfiles"), std::vector<std::string>{"vx-credentials"});
+  EXPECT_EQ(test::folderNames(dir.path() / "dotfiles"), std::vector<std::string>{"vx-credentials"});
   EXPECT_EQ(removeStaleTemporaries((dir.path() / "missing/credentials").string()).value(), 0);
 }
 

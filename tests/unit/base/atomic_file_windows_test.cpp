@@ -23,13 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-std::vector<std::string> atomicFolderNames(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(utf8FromPath(e.path().filename()));
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Wine keeps a file's access list only where the file system holds extended attributes, and
 // otherwise makes one up from the Unix permission bits.
 bool underWine() { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
@@ -65,7 +58,7 @@ TEST(ReplaceFileAtomicallyWindows, ReplacesWithAnOwnerOnlyFile) {
   dir.write("cfg/credentials", "apptoken=old\n");
   ASSERT_TRUE(replaceFileAtomically(utf8FromPath(file), "apptoken=new\r\nmore\n", 0600));
   EXPECT_EQ(test::readFile(file), "apptoken=new\r\nmore\n");
-  EXPECT_EQ(atomicFolderNames(dir.path() / "cfg"), std::vector<std::string>{"credentials"});
+  EXPECT_EQ(test::folderNames(dir.path() / "cfg"), std::vector<std::string>{"credentials"});
   if (!underWine()) expectOwnerOnly(file);
 
   // A file the folder's permissions suit is written all the same.
@@ -94,12 +87,12 @@ TEST(RemoveStaleTemporariesWindows, TakesOnlyFilesNoWriterHolds) {
 
   EXPECT_EQ(removeStaleTemporaries(file).value(), 2);
   std::sort(kept.begin(), kept.end());
-  EXPECT_EQ(atomicFolderNames(folder), kept);
+  EXPECT_EQ(test::folderNames(folder), kept);
 
   ::CloseHandle(held);
   ASSERT_TRUE(replaceFileAtomically(file, "apptoken=new\n", 0600));
   std::erase(kept, ".credentials.tmp-Held00");
-  EXPECT_EQ(atomicFolderNames(folder), kept);
+  EXPECT_EQ(test::folderNames(folder), kept);
   EXPECT_EQ(removeStaleTemporaries(utf8FromPath(dir.path() / "missing" / "credentials")).value(), 0);
 }
 

@@ -9,6 +9,7 @@
 namespace vx {
 namespace {
 
+#ifndef _WIN32  // sh scripts, signals and pipes; the Windows forms are in process_windows_test
 TEST(CaptureOutput, StandardOutputOnlyAndHowItEnded) {
   struct Case {
     const char* script;
@@ -34,7 +35,6 @@ TEST(CaptureOutput, StandardOutputOnlyAndHowItEnded) {
                                          : "fork/exec /nonexistent/program: No such file or directory");
 }
 
-#ifndef _WIN32  // descriptors shared through a pipe; the Windows form is in process_windows_test
 // The last of two entries for one name is the one the child sees.
 TEST(Spawn, LastEntryOfANameWins) {
   int fds[2];

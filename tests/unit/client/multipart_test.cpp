@@ -146,8 +146,8 @@ TEST(MultipartStream, NamesTheFileThatChangedWhileSent) {
   }
 }
 
-// The file that was checked is the one sent: replacing or removing the path afterwards changes
-// nothing.
+// The file that was checked is the one sent: replacing the path afterwards, as an editor saving
+// through a new file does, changes nothing.
 TEST(MultipartStream, SendsTheFileItChecked) {
   test::TempDir dir;
   const auto path = dir.write("f", "checked");
@@ -155,8 +155,11 @@ TEST(MultipartStream, SendsTheFileItChecked) {
   const std::string want = referenceBody("b", {}, paths, {"f"});
   auto stream = MultipartStream::plan({}, paths, {"f"}, "b");
   ASSERT_TRUE(stream);
-  std::filesystem::remove(path);
-  dir.write("f", "swapped");
+  std::error_code replaced;
+  std::filesystem::rename(dir.write("f.new", "swapped"), path, replaced);
+#ifndef _WIN32  // Windows may refuse to replace a file held open for sending
+  ASSERT_FALSE(replaced) << replaced.message();
+#endif
   EXPECT_EQ(drain(**stream, 4096), want);
 }
 

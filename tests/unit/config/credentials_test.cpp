@@ -2,7 +2,6 @@
 // permissions, and replacing the file whole.
 #include "config/credentials.h"
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -89,7 +88,9 @@ TEST_F(LoadCredentials, UnreadableFileIsAnErrorNotAbsence) {
   EXPECT_EQ(LoadAppEnv().value(), "prod");
 }
 
+#ifndef _WIN32  // Windows keeps no mode bits
 fs::perms modeOf(const fs::path& p) { return fs::status(p).permissions() & fs::perms::mask; }
+#endif
 
 class SaveCredentials : public ::testing::Test {
  protected:
@@ -97,14 +98,6 @@ class SaveCredentials : public ::testing::Test {
   ScopedEnv env{{"USERPROFILE", home.path().string()}};
   fs::path folder = home.path() / ".config" / "vx";
   fs::path file = folder / "credentials";
-
-  // Everything in the credentials folder, so a left-over temporary file shows.
-  std::vector<std::string> folderEntries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 };
 
 TEST_F(SaveCredentials, WritesTokenAndEnvironment) {
@@ -154,8 +147,10 @@ TEST_F(SaveCredentials, ReplacesOpenFileWithOwnerOnlyOne) {
   fs::permissions(file, fs::perms(0644));
   ASSERT_TRUE(SaveApptokenCredentials("new", "test"));
   EXPECT_EQ(readFile(file), "apptoken=new\napp_env=test\n");
+#ifndef _WIN32  // Windows' owner-only access list is checked with the atomic file
   EXPECT_EQ(modeOf(file), fs::perms(0600));
-  EXPECT_EQ(folderEntries(), std::vector<std::string>{"credentials"});
+#endif
+  EXPECT_EQ(test::folderNames(folder), std::vector<std::string>{"credentials"});
 }
 
 TEST_F(SaveCredentials, ReplacesLinkTargetAndKeepsLink) {
@@ -163,13 +158,16 @@ TEST_F(SaveCredentials, ReplacesLinkTargetAndKeepsLink) {
   home.write("dotfiles/vx-credentials", "apptoken=old\n");
   fs::permissions(kept, fs::perms(0644));
   fs::create_directories(folder);
+  VX_SKIP_WITHOUT_SYMBOLIC_LINKS();
   fs::create_symlink("../../dotfiles/vx-credentials", file);
 
   ASSERT_TRUE(SaveApptokenCredentials("new", "prod"));
   EXPECT_TRUE(fs::is_symlink(file));
   EXPECT_EQ(readFile(kept), "apptoken=new\napp_env=prod\n");
+#ifndef _WIN32
   EXPECT_EQ(modeOf(kept), fs::perms(0600));
-  EXPECT_EQ(folderEntries(), std::vector<std::string>{"credentials"});
+#endif
+  EXPECT_EQ(test::folderNames(folder), std::vector<std::string>{"credentials"});
 }
 
 #ifndef _WIN32  // file modes and the file size limit are POSIX's
@@ -192,7 +190,7 @@ TEST_F(SaveCredentials, FailedWriteKeepsOldFile) {
   EXPECT_TRUE(saved.error().message.starts_with("write " + folder.string() + "/.credentials.tmp-"))
       << saved.error().message;
   EXPECT_EQ(readFile(file), old);
-  EXPECT_EQ(folderEntries(), std::vector<std::string>{"credentials"});
+  EXPECT_EQ(test::folderNames(folder), std::vector<std::string>{"credentials"});
 }
 #endif
 
@@ -203,14 +201,21 @@ TEST_F(SaveCredentials, ReportsFileSystemStep) {
   ASSERT_FALSE(saved);
   EXPECT_TRUE(saved.error().message.starts_with("rename ")) << saved.error().message;
   EXPECT_TRUE(fs::is_directory(file / "inside"));
-  EXPECT_EQ(folderEntries(), std::vector<std::string>{"credentials"});
+  EXPECT_EQ(test::folderNames(folder), std::vector<std::string>{"credentials"});
 
   // A file where the folder belongs.
   fs::remove_all(home.path() / ".config");
   home.write(".config", "");
   saved = SaveApptokenCredentials("tok", "prod");
   ASSERT_FALSE(saved);
+  // POSIX names the folder mkdir refused; Windows, like folder creation everywhere else, the
+  // file in the way.
+#ifdef _WIN32
+  EXPECT_EQ(saved.error().message,
+            "mkdir " + test::nativePath(home.path() / ".config") + ": Not a directory");
+#else
   EXPECT_EQ(saved.error().message, "mkdir " + folder.string() + ": Not a directory");
+#endif
 }
 
 // A save killed between writing its temporary file and renaming it leaves a token there. The
@@ -219,7 +224,7 @@ TEST_F(SaveCredentials, ReportsFileSystemStep) {
 TEST_F(SaveCredentials, LeftoversOfKilledSavesAreRemoved) {
   home.write(".config/vx/.credentials.tmp-Ab12Cd", "apptoken=stale\n");
   ASSERT_TRUE(SaveApptokenCredentials("tok", "prod"));
-  EXPECT_EQ(folderEntries(), std::vector<std::string>{"credentials"});
+  EXPECT_EQ(test::folderNames(folder), std::vector<std::string>{"credentials"});
 
   struct Case {
     const char* name;
@@ -237,7 +242,7 @@ TEST_F(SaveCredentials, LeftoversOfKilledSavesAreRemoved) {
     if (c.file) home.write(".config/vx/credentials", "apptoken=a\napp_env=prod\n");
     if (c.leftover) home.write(".config/vx/.credentials.tmp-Ab12Cd", "apptoken=a\napp_env=prod\n");
     EXPECT_EQ(RemoveCredentials().value(), c.wantRemoved);
-    EXPECT_EQ(folderEntries(), std::vector<std::string>{});
+    EXPECT_EQ(test::folderNames(folder), std::vector<std::string>{});
   }
 }
 

@@ -16,8 +16,14 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "run_vx.h"
+#ifdef _WIN32
+#include "base/win32.h"
+#endif
 
 namespace vx::localfs {
 
@@ -89,7 +95,7 @@ TEST(JoinSpacePath, CleansEachElementAndKeepsInnerPieces) {
 
 // A planned file below `root`.
 File planned(const fs::path& root, const std::string& local, const std::string& rel, int64_t size) {
-  return File{(root / local).string(), rel, size};
+  return File{test::nativePath(root / local), rel, size};
 }
 
 TEST(Collect, WalksDepthFirstInByteOrderWithSkipsAndPruning) {
@@ -97,7 +103,7 @@ TEST(Collect, WalksDepthFirstInByteOrderWithSkipsAndPruning) {
   const fs::path& t = tmp.path();
   tmp.write("docs/b.md", "bb");
   tmp.write("docs/a.md", "a");
-  tmp.write("docs/B.md", "BBB");
+  tmp.write("docs/Z.md", "ZZZ");
   tmp.write("docs/sub/c.md", "cccc");
   tmp.write("docs/sub-x.md", "x");  // '-' sorts before '/': still after sub's own files
   tmp.write("docs/sub/.git/config", "ignored");
@@ -106,7 +112,7 @@ TEST(Collect, WalksDepthFirstInByteOrderWithSkipsAndPruning) {
   tmp.write("docs/env", "e");
   tmp.write("docs/env.txt", "ee");
   tmp.write("docs/build.gradle", "g");
-  tmp.write("docs/Node_Modules/x.js", "xx");
+  tmp.write("docs/Vendor/x.js", "xx");  // the table's names are whole and case-sensitive
   tmp.write("docs/node_modules/y.js", "yy");
   tmp.write("docs/node_modules/.DS_Store", "d");  // inside a pruned folder: not counted
   fs::create_directories(t / "docs/empty");
@@ -114,8 +120,8 @@ TEST(Collect, WalksDepthFirstInByteOrderWithSkipsAndPruning) {
   auto plan = Collect({(t / "docs").string()}, "/");
   ASSERT_TRUE(plan) << plan.error().message;
   const std::vector<File> want = {
-      planned(t, "docs/B.md", "docs/B.md", 3),
-      planned(t, "docs/Node_Modules/x.js", "docs/Node_Modules/x.js", 2),
+      planned(t, "docs/Vendor/x.js", "docs/Vendor/x.js", 2),
+      planned(t, "docs/Z.md", "docs/Z.md", 3),
       planned(t, "docs/a.md", "docs/a.md", 1),
       planned(t, "docs/b.md", "docs/b.md", 2),
       planned(t, "docs/build.gradle", "docs/build.gradle", 1),
@@ -160,6 +166,7 @@ TEST(Collect, CleansArgumentsWithoutResolvingLinks) {
   TempDir tmp;
   const fs::path& t = tmp.path();
   tmp.write("real/a.txt", "aaa");
+  VX_SKIP_WITHOUT_SYMBOLIC_LINKS();
   fs::create_directory_symlink(t / "real", t / "alias");
 
   // ".." is removed lexically: alias/.. is the temporary folder, not real's parent.
@@ -176,6 +183,7 @@ TEST(Collect, FollowsLinksOnlyWhenNamed) {
   tmp.write("target-dir/inner.txt", "inner");
   tmp.write("data.bin", "0123456789");
   tmp.write("tree/plain.txt", "p");
+  VX_SKIP_WITHOUT_SYMBOLIC_LINKS();
   fs::create_directory_symlink(t / "target-dir", t / "tree/dirlink");
   fs::create_symlink(t / "data.bin", t / "tree/filelink");
   fs::create_symlink("dangling-target", t / "tree/dangling");
@@ -199,7 +207,7 @@ TEST(Collect, FollowsLinksOnlyWhenNamed) {
   };
   std::vector<File> viaLink;
   for (File f : treeFiles) {
-    f.LocalPath.replace(t.string().size(), 5, "/tree-link");
+    f.LocalPath.replace(t.string().size() + 1, 4, "tree-link");
     f.RelPath.replace(0, 4, "tree-link");
     viaLink.push_back(f);
   }
@@ -221,16 +229,23 @@ TEST(Collect, FirstFailureEndsWithoutPartialPlan) {
   TempDir tmp;
   const fs::path& t = tmp.path();
   tmp.write("ok.txt", "ok");
+#ifdef _WIN32
+  const std::string noFile = win32::errorText(ERROR_FILE_NOT_FOUND);
+  const std::string noFolder = win32::errorText(ERROR_PATH_NOT_FOUND);
+#else
+  const std::string noFile = "No such file or directory", noFolder = "Not a directory";
+#endif
   const std::string missing = (t / "missing").string();
   auto plan = Collect({(t / "ok.txt").string(), missing, (t / "also-missing").string()}, "/");
   ASSERT_FALSE(plan);
-  EXPECT_EQ(plan.error().message,
-            "cannot access " + missing + ": stat " + missing + ": No such file or directory");
+  EXPECT_EQ(plan.error().message, "cannot access " + missing + ": stat " + missing + ": " + noFile);
 
-  auto below = Collect({(t / "ok.txt/x").string()}, "/");
-  ASSERT_FALSE(below);
-  EXPECT_EQ(below.error().message,
-            "cannot access " + t.string() + "/ok.txt/x: stat " + t.string() + "/ok.txt/x: Not a directory");
+  // The argument as given, the path cleaned.
+  const std::string below = t.string() + "/ok.txt/x";
+  auto underAFile = Collect({below}, "/");
+  ASSERT_FALSE(underAFile);
+  EXPECT_EQ(underAFile.error().message,
+            "cannot access " + below + ": stat " + test::nativePath(below) + ": " + noFolder);
 }
 
 #ifndef _WIN32  // folder permissions and an unprivileged child are POSIX's
@@ -288,10 +303,8 @@ TEST(Collect, RelativeArgumentsStartAtTheWorkingFolder) {
   tmp.write("proj/a.txt", "a");
   tmp.write("proj/sub/b.txt", "bb");
   const fs::path proj = tmp.path() / "proj";
-  // A relative argument is resolved against the working folder, so take one that leads from
-  // here to the temporary folder.
-  const std::string rel = fs::relative(proj, fs::current_path()).string();
-  auto plan = Collect({rel + "/.", rel + "/sub/../a.txt"}, "/");
+  const test::WorkingFolder here(tmp.path());
+  auto plan = Collect({"proj/.", "proj/sub/../a.txt"}, "/");
   ASSERT_TRUE(plan) << plan.error().message;
   const std::vector<File> want = {planned(proj, "a.txt", "proj/a.txt", 1),
                                   planned(proj, "sub/b.txt", "proj/sub/b.txt", 2),

@@ -18,10 +18,12 @@ TEST(ProxyFor, FollowsSchemeAndExemptions) {
   const Case cases[] = {
       {"HttpsUpper", {{"HTTPS_PROXY", "http://p:1"}}, "https://svc.example/x", "http://p:1"},
       {"HttpsLower", {{"https_proxy", "http://p:2"}}, "https://svc.example/x", "http://p:2"},
+#ifndef _WIN32  // Windows' variable names ignore case: there the two are one
       {"UpperWins",
        {{"HTTP_PROXY", "http://u"}, {"http_proxy", "http://l"}},
        "http://svc.example",
        "http://u"},
+#endif
       {"SchemeMatters", {{"HTTP_PROXY", "http://p"}}, "https://svc.example", ""},
       {"LoopbackNeverProxied", {{"HTTP_PROXY", "http://p"}}, "http://127.0.0.1:8080/x", ""},
       {"LocalhostNeverProxied", {{"HTTP_PROXY", "http://p"}}, "http://localhost/x", ""},

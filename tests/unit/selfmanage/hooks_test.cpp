@@ -19,11 +19,18 @@ namespace fs = std::filesystem;
 using test::readFile;
 using test::TempDir;
 
+// `text` as it stands inside a JSON string: a Windows path's backslashes doubled.
+std::string inJsonString(const std::string& text) {
+  const std::string quoted = nlohmann::json(text).dump();
+  return quoted.substr(1, quoted.size() - 2);
+}
+
 class RegisterClaudeHooksTest : public ::testing::Test {
  protected:
   TempDir dir;
-  std::string skill = (dir.path() / "skills/vx").string();
-  std::string hookCmd = skill + "/hooks/run-hook.cmd";
+  std::string skill = test::nativePath(dir.path() / "skills/vx");
+  std::string hookCmd = test::nativePath(skill + "/hooks/run-hook.cmd");
+  std::string hookInJson = inJsonString(hookCmd);
   std::string settings = (dir.path() / "proj/.claude/settings.json").string();
 
   void writeSettings(const std::string& content) const { dir.write("proj/.claude/settings.json", content); }
@@ -61,7 +68,7 @@ class RegisterClaudeHooksTest : public ::testing::Test {
     }
   ]
 })";
-    return text::replaceAll(text::replaceAll(s, "HOOK", hookCmd), "\n", "\n" + indent);
+    return text::replaceAll(text::replaceAll(s, "HOOK", hookInJson), "\n", "\n" + indent);
   }
 };
 
@@ -106,7 +113,7 @@ TEST_F(RegisterClaudeHooksTest, TemplateCommandsPointAtTheHookScript) {
         "hooks": [
           {
             "type": "command",
-            "command": ")" + hookCmd +
+            "command": ")" + hookInJson +
                                     R"( session-start",
             "async": true
           }
@@ -215,7 +222,7 @@ TEST_F(RegisterClaudeHooksTest, KeepsEverythingElseAndReplacesOwnEntries) {
   }
 }
 )json";
-  EXPECT_EQ(readFile(settings), text::replaceAll(want, "HOOK", hookCmd));
+  EXPECT_EQ(readFile(settings), text::replaceAll(want, "HOOK", hookInJson));
   const std::string first = readFile(settings);
   registerOk();
   EXPECT_EQ(readFile(settings), first);
@@ -275,6 +282,7 @@ TEST_F(RegisterClaudeHooksTest, FolderThatCannotBeMade) {
 }
 
 TEST_F(RegisterClaudeHooksTest, ReplacesTheFileKeepingModeAndLinks) {
+#ifndef _WIN32  // Windows keeps no mode bits
   const mode_t oldMask = ::umask(022);
   registerOk();
   EXPECT_EQ(fs::status(settings).permissions(), fs::perms(0644));
@@ -282,10 +290,14 @@ TEST_F(RegisterClaudeHooksTest, ReplacesTheFileKeepingModeAndLinks) {
   fs::permissions(settings, fs::perms(0600));
   registerOk();
   EXPECT_EQ(fs::status(settings).permissions(), fs::perms(0600));
+  ::umask(oldMask);
+#endif
 
   // A settings file kept elsewhere and linked in stays where its owner keeps it.
   const fs::path real = dir.write("dotfiles/settings.json", R"({"model": "opus"})");
   fs::remove(settings);
+  fs::create_directories(fs::path(settings).parent_path());
+  VX_SKIP_WITHOUT_SYMBOLIC_LINKS();
   fs::create_symlink(real, settings);
   registerOk();
   EXPECT_TRUE(fs::is_symlink(settings));
@@ -294,7 +306,6 @@ TEST_F(RegisterClaudeHooksTest, ReplacesTheFileKeepingModeAndLinks) {
   // No temporary file is left beside either.
   EXPECT_EQ(std::distance(fs::directory_iterator(real.parent_path()), fs::directory_iterator()), 1);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "proj/.claude"), fs::directory_iterator()), 1);
-  ::umask(oldMask);
 }
 
 TEST_F(RegisterClaudeHooksTest, RemovesLeftoversOfKilledWrites) {

@@ -43,6 +43,7 @@ TEST(SkillDirFromExecutable, ResolvesLinksFirst) {
   const fs::path installed = dir.write(".agents/skills/vx-openclaw/bin/vx-openclaw", "binary");
   const fs::path outside = dir.write("opt/vx", "binary");
   fs::create_directories(home / ".local/bin");
+  VX_SKIP_WITHOUT_SYMBOLIC_LINKS();
   fs::create_symlink(installed, home / ".local/bin/vx-openclaw");
   fs::create_directories(home / ".agents/skills/vx/bin");
   fs::create_symlink(outside, home / ".agents/skills/vx/bin/vx");
@@ -56,7 +57,7 @@ TEST(PurgeScriptCandidates, OrderWithoutRepeats) {
   const std::string home = "/home/u";
   const std::string installedHermes = "/home/u/.agents/skills/vx-hermes/bin/vx";
   auto script = [](const char* dir) {
-    return "/home/u/.agents/skills/" + std::string(dir) + "/scripts/purge.mjs";
+    return test::nativePath("/home/u/.agents/skills/" + std::string(dir) + "/scripts/purge.mjs");
   };
   struct Case {
     const char* name;
@@ -96,8 +97,8 @@ TEST(PurgeScriptCandidates, OrderWithoutRepeats) {
 TEST(ResolvePurgeScriptPath, FirstExistingCandidateElseAllChecked) {
   TempDir dir;
   const std::string home = dir.path().string();
-  const std::string vx = home + "/.agents/skills/vx/scripts/purge.mjs";
-  const std::string hermes = home + "/.agents/skills/vx-hermes/scripts/purge.mjs";
+  const std::string vx = test::nativePath(home + "/.agents/skills/vx/scripts/purge.mjs");
+  const std::string hermes = test::nativePath(home + "/.agents/skills/vx-hermes/scripts/purge.mjs");
 
   // The test program is neither installed in a skill folder nor named after an agent.
   auto [none, checked] = resolvePurgeScriptPath(home, {"hermes"});

@@ -26,8 +26,15 @@ TEST(InferClaudeSettingsPath, NearestClaudeFolderAtOrAboveTheTarget) {
   fs::create_directories(root / "r/.claude");
   fs::create_directories(root / "c/.Claude");
 
-  const std::string homeSettings = home + "/.claude/settings.json";
-  const std::string pSettings = (root / "p/.claude/settings.json").string();
+  const std::string homeSettings = test::nativePath(home + "/.claude/settings.json");
+  const std::string pSettings = test::nativePath(root / "p/.claude/settings.json");
+  const std::string nestedSettings = test::nativePath(root / "p/nested/.claude/settings.json");
+  // Letter case is the file system's to judge: Windows finds ".Claude" as ".claude".
+#ifdef _WIN32
+  const std::string otherCaseSettings = test::nativePath(root / "c/.claude/settings.json");
+#else
+  const std::string otherCaseSettings = homeSettings;
+#endif
   struct Case {
     std::string target;
     std::string want;
@@ -37,12 +44,12 @@ TEST(InferClaudeSettingsPath, NearestClaudeFolderAtOrAboveTheTarget) {
       {(root / "p/.claude").string(), pSettings},
       {(root / "p/tools/skills").string(), pSettings},  // need not exist
       {(root / "p/tools/sub/").string(), pSettings},
-      {(root / "p/nested/skills").string(), (root / "p/nested/.claude/settings.json").string()},
-      {(root / "p/nested/.claude/../x/./y").string(), (root / "p/nested/.claude/settings.json").string()},
+      {(root / "p/nested/skills").string(), nestedSettings},
+      {(root / "p/nested/.claude/../x/./y").string(), nestedSettings},
       {home + "/.claude/skills", homeSettings},
-      {(root / "q/sub").string(), homeSettings},             // a .claude file is passed over
-      {(root / "r").string(), homeSettings},                 // never below the target
-      {(root / "c/.Claude/skills").string(), homeSettings},  // letter case counts
+      {(root / "q/sub").string(), homeSettings},  // a .claude file is passed over
+      {(root / "r").string(), homeSettings},      // never below the target
+      {(root / "c/.Claude/skills").string(), otherCaseSettings},
       {"/", homeSettings},
   };
   for (const Case& c : cases) {
