@@ -1,7 +1,7 @@
 // libcurl transport.
 #include "net/http.h"
 
-#include <cstring>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
@@ -11,6 +11,7 @@
 #include "base/buffer.h"
 #include "net/curl_api.h"
 #include "net/proxy.h"
+#include "net/socket_error.h"
 #include "net/trust.h"
 #include "net/url.h"
 #include "text/strings.h"
@@ -169,7 +170,7 @@ std::string describeFailure(CURLcode rc, const char* errorText, long osErrno) {
   const std::string generic = std::string(": ") + curl::easyStrerror(rc);
   if (osErrno != 0 && detail.ends_with(generic)) {
     detail.replace(detail.size() - generic.size(), generic.size(),
-                   std::string(": ") + std::strerror(static_cast<int>(osErrno)));
+                   std::string(": ") + socketErrorText(osErrno));
   }
   return detail;
 }

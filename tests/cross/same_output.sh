@@ -2,8 +2,9 @@
 # A vx built for another platform prints, byte for byte, what the native vx prints, and ends with
 # the same statuses, over one agent-style session against the stand-in service: sign-in, writes
 # held back and confirmed, reads, a patch, a search, runs, the spaces listing, an upload of a
-# local folder, deletes, sign-out. Each vx gets a stand-in of its own over the same fresh spaces,
-# and a home of its own; the stand-in's address is the only text that may differ.
+# local folder, a refused connection, deletes, sign-out. Each vx gets a stand-in of its own over
+# the same fresh spaces, and a home of its own; the stand-in's address is the only text that may
+# differ.
 #
 #   same_output.sh NATIVE_VX OTHER_VX DEVSERVER
 #
@@ -83,6 +84,7 @@ session() {
     step read file imports/guide/data.csv
     step read raw imports/guide/data.csv
     step read file no/such/file.md
+    step read file docs/wide.md --base-url http://127.0.0.1:1  # nothing listens there
     step delete imports/guide docs/plan.md
     step delete imports/guide docs/plan.md --yes
     step write file
