@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "base/exit.h"
+#include "base/fs.h"
 #include "base/interrupt.h"
 #include "cmd/consent.h"
 #include "cmd/session.h"
@@ -124,7 +125,9 @@ Status runUpload(const UploadOptions& opts, const ToolCall& call, bool jsonOutpu
   fileNames.reserve(files.size());
   for (const localfs::File& f : files) {
     localPaths.push_back(f.LocalPath);
-    fileNames.push_back(f.LocalPath.substr(f.LocalPath.rfind('/') + 1));
+    // The name alone, at either separator on Windows: the rest of a local path is not the
+    // service's to see.
+    fileNames.push_back(baseOf(f.LocalPath));
   }
 
   auto answer = send(call, jsonOutput, formFields(files, spaceRoot, opts.overwrite), localPaths, fileNames);

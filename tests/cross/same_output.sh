@@ -51,7 +51,8 @@ session() {
   mkdir -p "$dir/home"
   (
     cd "$dir"
-    export HOME=$dir/home USERPROFILE=$dir/home VX_TASK_ID=same-task VX_SPACE_ROOT=team
+    # LANG: wine reads the arguments in the locale's encoding, and without one keeps only ASCII.
+    export HOME=$dir/home USERPROFILE=$dir/home VX_TASK_ID=same-task VX_SPACE_ROOT=team LANG=C.UTF-8
     unset VX_BASE_URL VX_AGENT
     # The address and the home, which differ by run. wine gives Windows programs its own profile
     # folder as USERPROFILE whatever the environment says, so the credentials file is named by

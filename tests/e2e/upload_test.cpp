@@ -265,7 +265,8 @@ TEST_F(UploadE2E, RedirectReplaysTheWholeBody) {
   RawServer target(R"({"total":1})");
   server.on("POST", "/api/v1/tools/upload/batch",
             Reply{307, "", "text/plain", {{"Location", target.url() + "/moved"}}});
-  RunResult r = runVx({"upload", (local.path() / "big").string(), "--yes"});
+  // As a process, so that a Windows vx under test names its parts too.
+  RunResult r = runVxProcess({"upload", (local.path() / "big").string(), "--yes"});
   EXPECT_EQ(r.status, 0) << r;
   ASSERT_EQ(target.requests().size(), 1u);
   const std::vector<Part> parts = parseMultipart(target.requests()[0]);

@@ -89,7 +89,11 @@ RunResult runProgram(const fs::path& home, const std::vector<std::string>& args,
        {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES"}) {
     if (const char* v = std::getenv(keep)) env[keep] = v;
   }
-  if (onWine) env["VX_TEST_USERPROFILE"] = wineDosPath(home);
+  if (onWine) {
+    env["VX_TEST_USERPROFILE"] = wineDosPath(home);
+    // wine reads the arguments in the locale's encoding: without one, only ASCII survives.
+    env["LANG"] = "C.UTF-8";
+  }
   for (const auto& [k, v] : options.env) env[k] = v;
   std::vector<std::string> envStrings;
   for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
