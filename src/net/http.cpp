@@ -11,7 +11,7 @@
 #include "base/buffer.h"
 #include "net/curl_api.h"
 #include "net/proxy.h"
-#include "net/socket_error.h"
+#include "net/transport_error.h"
 #include "net/trust.h"
 #include "net/url.h"
 #include "text/strings.h"
@@ -162,7 +162,7 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t total, curl_off_t 
 // libcurl's own text, made stable for scripts: the elapsed time is dropped, and the system's
 // cause ("Connection refused") replaces the generic "Couldn't connect to server".
 std::string describeFailure(CURLcode rc, const char* errorText, long osErrno) {
-  std::string detail = errorText[0] ? std::string(errorText) : std::string(curl::easyStrerror(rc));
+  std::string detail = errorText[0] ? tlsErrorText(errorText) : std::string(curl::easyStrerror(rc));
   if (size_t after = detail.find(" after "); after != std::string::npos) {
     size_t ms = detail.find(" ms", after);
     if (ms != std::string::npos) detail.erase(after, ms + 3 - after);

@@ -12,6 +12,10 @@ namespace {
 
 using UrlHandle = std::unique_ptr<CURLU, decltype(&curl::urlCleanup)>;
 
+// Any scheme parses: which ones libcurl was built with must not change how a URL reads, and the
+// sender refuses all but http and https with a message that names the scheme.
+constexpr unsigned kAnyScheme = CURLU_NON_SUPPORT_SCHEME;
+
 std::optional<std::string> part(CURLU* u, CURLUPart which, unsigned flags = 0) {
   char* value = nullptr;
   if (curl::urlGet(u, which, &value, flags) != CURLUE_OK) return std::nullopt;
@@ -24,7 +28,7 @@ std::optional<std::string> part(CURLU* u, CURLUPart which, unsigned flags = 0) {
 
 std::optional<UrlParts> parseUrl(const std::string& url) {
   UrlHandle u(curl::urlInit(), curl::urlCleanup);
-  if (!u || curl::urlSet(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  if (!u || curl::urlSet(u.get(), CURLUPART_URL, url.c_str(), kAnyScheme) != CURLUE_OK) return std::nullopt;
   auto scheme = part(u.get(), CURLUPART_SCHEME);
   auto host = part(u.get(), CURLUPART_HOST);
   auto port = part(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
@@ -42,9 +46,9 @@ bool sameOrigin(const std::string& a, const std::string& b) {
 
 std::optional<std::string> resolveReference(const std::string& base, const std::string& location) {
   UrlHandle u(curl::urlInit(), curl::urlCleanup);
-  if (!u || curl::urlSet(u.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  if (!u || curl::urlSet(u.get(), CURLUPART_URL, base.c_str(), kAnyScheme) != CURLUE_OK) return std::nullopt;
   // Setting a relative URL on a handle that holds an absolute one resolves it.
-  if (curl::urlSet(u.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  if (curl::urlSet(u.get(), CURLUPART_URL, location.c_str(), kAnyScheme) != CURLUE_OK) return std::nullopt;
   return part(u.get(), CURLUPART_URL);
 }
 

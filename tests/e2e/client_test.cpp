@@ -24,12 +24,13 @@ class ClientE2E : public VxE2E {
   RunResult readDoc(RunOptions options = {}) { return runVx({"read", "file", "a.md"}, std::move(options)); }
 };
 
-// The machine as the user agent names it.
+// The system and machine as the user agent names them.
 #if defined(__aarch64__)
-constexpr const char* kArch = "arm64";
+constexpr const char* kLinuxPlatform = "linux/arm64";
 #else
-constexpr const char* kArch = "amd64";
+constexpr const char* kLinuxPlatform = "linux/amd64";
 #endif
+std::string platformOfVx() { return windowsVxUnderTest() ? "windows/amd64" : kLinuxPlatform; }
 
 TEST_F(ClientE2E, CredentialHeaderByTokenKind) {
   server.on("POST", "/api/v1/tools/read/file", reply(200, kReadOk));
@@ -48,7 +49,7 @@ TEST_F(ClientE2E, CredentialHeaderByTokenKind) {
     EXPECT_EQ(req.header(c.present), c.token);
     EXPECT_FALSE(req.hasHeader(c.absent));
     EXPECT_EQ(req.header("Content-Type"), "application/json");
-    EXPECT_EQ(req.header("User-Agent"), std::string("vx-cli/") + VX_VERSION + " (linux/" + kArch + ")");
+    EXPECT_EQ(req.header("User-Agent"), std::string("vx-cli/") + VX_VERSION + " (" + platformOfVx() + ")");
   }
 }
 
@@ -60,6 +61,7 @@ TEST_F(ClientE2E, VariableBeatsFlagForBaseURL) {
 }
 
 TEST_F(ClientE2E, DefaultBaseURLFollowsEnvironmentAndKind) {
+  if (windowsVxUnderTest()) GTEST_SKIP() << kBuiltInAddresses;
   struct Case {
     const char* token;
     const char* env;

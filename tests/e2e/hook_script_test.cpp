@@ -1,6 +1,5 @@
 // The shipped hook script as the agent host runs it: the event's name as its argument, the
 // event's JSON on standard input, and whatever it prints read as the host reads it.
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -378,19 +377,13 @@ class HookScriptUnderCmd : public ::testing::Test {
     };
   }
 
-  // `file` as Windows names it under wine: on the drive that maps the root.
-  static std::string windowsPath(const fs::path& file) {
-    std::string path = "Z:" + fs::absolute(file).string();
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-  }
-
   // The hook, with `vxFolder` (if any) first on Windows' PATH and node nowhere on it.
   RunResult hook(const std::string& event, const std::string& input, const fs::path& vxFolder = {}) const {
     std::map<std::string, std::string> env = wineEnv(wine);
-    if (!vxFolder.empty()) env["WINEPATH"] = windowsPath(vxFolder);
-    return runProgram(dir.path(), {"cmd", "/q", "/c", windowsPath(kHook), event},
-                      RunOptions{.binary = wine, .env = env, .stdinText = input});
+    if (!vxFolder.empty()) env["WINEPATH"] = wineDosPath(vxFolder);
+    // In a folder of its own: cmd looks for a command in the working folder first.
+    return runProgram(dir.path(), {"cmd", "/q", "/c", wineDosPath(kHook), event},
+                      RunOptions{.binary = wine, .env = env, .stdinText = input, .cwd = dir.path()});
   }
 
   // The folder of the Windows vx.exe that VX_TEST_WINDOWS_VX names; empty when it names none.

@@ -44,7 +44,7 @@ class LoginE2E : public ::testing::Test {
   }
 
   std::string loggedIn(const std::string& env) const {
-    return "Logged in. APPTOKEN saved to " + credentials.string() + " (env=" + env + ")\n";
+    return "Logged in. APPTOKEN saved to " + shownPath(credentials) + " (env=" + env + ")\n";
   }
 };
 
@@ -70,7 +70,10 @@ TEST_F(LoginE2E, StoresTokenAfterSessionCheck) {
     EXPECT_EQ(r.out, loggedIn("prod"));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(readFile(credentials), "apptoken=" + c.token + "\napp_env=prod\n");
-    EXPECT_EQ(fs::status(credentials).permissions() & fs::perms::mask, fs::perms(0600));
+    // wine keeps no Windows access list; the Windows test program checks vx's.
+    if (!windowsVxUnderTest()) {
+      EXPECT_EQ(fs::status(credentials).permissions() & fs::perms::mask, fs::perms(0600));
+    }
 
     RecordedRequest req = server.requests().back();
     EXPECT_EQ(req.method, "GET");
@@ -178,6 +181,7 @@ TEST_F(LoginE2E, FlagBeatsVariableForBaseURL) {
 
 // Without an explicit base, prod is tried first and test only when prod refused the token.
 TEST_F(LoginE2E, DefaultCandidatesProdThenTest) {
+  if (windowsVxUnderTest()) GTEST_SKIP() << kBuiltInAddresses;
   const std::string prodProbe = "http://127.0.0.1:" + std::to_string(VX_TEST_PROD_PORT) + kSession;
   const std::string testProbe = "http://127.0.0.1:" + std::to_string(VX_TEST_TEST_PORT) + kSession;
   struct Case {
@@ -246,7 +250,12 @@ TEST_F(LogoutE2E, ReportsRefusedRemoval) {
   RunResult r = run({"logout"});
   EXPECT_EQ(r.status, 3) << r;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(firstLine(r.err), "Error: remove " + credentials.string() + ": Directory not empty");
+  // Windows refuses to remove a folder as a file in words of its own.
+  if (windowsVxUnderTest()) {
+    EXPECT_TRUE(firstLine(r.err).starts_with("Error: remove " + shownPath(credentials) + ": ")) << r;
+  } else {
+    EXPECT_EQ(firstLine(r.err), "Error: remove " + credentials.string() + ": Directory not empty");
+  }
   EXPECT_NE(r.err.find("Usage:\n  vx logout"), std::string::npos) << r;
 }
 

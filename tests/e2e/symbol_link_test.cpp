@@ -20,6 +20,9 @@ class SymbolLinkE2E : public ::testing::Test {
   std::string hookCmd = test::nativePath(skill / "hooks/run-hook.cmd");
 
   void SetUp() override {
+    if (windowsVxUnderTest()) {
+      GTEST_SKIP() << "wine makes no symbolic links; the Windows test program runs these in process";
+    }
     fs::create_directories(skill / "hooks");
     fs::copy_file(fs::path(VX_SOURCE_DIR) / "skill/vx/hooks/hooks.json", skill / "hooks/hooks.json");
   }

@@ -67,7 +67,9 @@ TEST_F(UploadE2E, PreviewsOrRefusesWithoutSending) {
   };
   const std::string p = proj.string();
   const std::string preview = previewOfProj("Upload preview for team//:", "");
-  const std::string missing = (local.path() / "nope").string();
+  const fs::path missing = local.path() / "nope";
+  // The system's words for a missing file: wine's for Windows' ERROR_FILE_NOT_FOUND.
+  const std::string kNoSuchFile = windowsVxUnderTest() ? "File not found" : "No such file or directory";
   const Case cases[] = {
       {"DryRun", {"upload", p, "--dry-run"}, {}, 0, preview},
       {"DryRunWinsOverYes", {"upload", "-y", p, "--dry-run"}, {}, 0, preview},
@@ -89,7 +91,7 @@ TEST_F(UploadE2E, PreviewsOrRefusesWithoutSending) {
        {"upload", p, "nope", "--yes"},
        local.path(),
        1,
-       "error [UPLOAD]: cannot access nope: stat " + missing + ": No such file or directory\n"},
+       "error [UPLOAD]: cannot access nope: stat " + shownPath(missing) + ": " + kNoSuchFile + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,6 +104,7 @@ TEST_F(UploadE2E, PreviewsOrRefusesWithoutSending) {
 }
 
 TEST_F(UploadE2E, SendsOneFormInPlanOrderAndPrintsTheSummary) {
+  if (windowsVxUnderTest()) GTEST_SKIP() << "a file name holding a backslash cannot exist on Windows";
   local.write("other/we\\ird.txt", "w");  // a backslash separates in the space path only
   local.write("other/q\"x.txt", "q");
   const std::string answer = R"({"success":false,"total":5,"results":[
@@ -233,6 +236,8 @@ TEST_F(UploadE2E, AFileThatCannotBeSentStopsTheUploadBeforeItsFirstByte) {
   for (const fs::path& p : {home.path(), local.path()}) fs::permissions(p, fs::perms(0755));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // The links made here are Unix links, which wine shows as what they lead to.
+    if (windowsVxUnderTest() && !c.unprivileged) continue;
     const fs::path tree = local.path() / c.name;
     local.write(std::string(c.name) + "/a-large.bin", std::string(4 << 20, 'l'));
     const fs::path bad = tree / "z-bad";

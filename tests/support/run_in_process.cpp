@@ -73,6 +73,10 @@ class EnvironmentSwap {
 
 RunResult runInProcess(const fs::path& home, const std::vector<std::string>& args,
                        const RunOptions& options) {
+#ifndef _WIN32
+  // The Windows vx under test is a program of its own: every command test starts it.
+  if (windowsVxUnderTest()) return runProgram(home, args, options);
+#endif
   std::map<std::string, std::string> env = {
       {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", home.string()}, {"USERPROFILE", home.string()}};
   for (const auto& [k, v] : options.env) env[k] = v;

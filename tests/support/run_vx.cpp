@@ -1,6 +1,8 @@
 // What the runners share: printing a run, and the credentials file a test signs in with.
 #include "run_vx.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 namespace vx::test {
@@ -14,6 +16,21 @@ std::ostream& operator<<(std::ostream& os, const RunResult& r) {
   for (const auto& a : r.args) os << " [" << a << "]";
   os << "\n  status: " << r.status << "\n  stdout: <<" << r.out << ">>\n  stderr: <<" << r.err << ">>\n";
   return os;
+}
+
+bool windowsVxUnderTest() {
+  const char* vx = std::getenv("VX_TEST_WINDOWS_VX");
+  return vx && *vx;
+}
+
+std::string wineDosPath(const fs::path& path) {
+  std::string text = "Z:" + fs::absolute(path).string();
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+std::string shownPath(const fs::path& path) {
+  return windowsVxUnderTest() ? wineDosPath(path) : path.string();
 }
 
 void writeCredentials(const fs::path& home, const std::string& token, const std::string& env) {

@@ -22,9 +22,21 @@ inline constexpr bool kUnderEmulator = false;
 #endif
 
 // Whether the vx under test is a Windows vx.exe run under wine in place of the built vx
-// (VX_TEST_WINDOWS_VX names it): wine starts it under its own name, it carries libcurl, and it
-// cannot start the sh scripts that stand in for node and npm.
+// (VX_TEST_WINDOWS_VX names it): every command test starts it as a process, wine starts it under
+// its own name, it carries libcurl and the service's own addresses, and it cannot start the sh
+// scripts that stand in for node and npm.
 bool windowsVxUnderTest();
+
+// Why a test of the default addresses cannot run the Windows vx: those are the service's own in
+// vx.exe, and the loopback ones only in the test program's vx.
+inline constexpr const char* kBuiltInAddresses =
+    "vx.exe has the service's own addresses built in, not the test program's loopback ones";
+
+// `path` as a Windows program under wine names it: on drive Z:, which wine maps to the root.
+std::string wineDosPath(const std::filesystem::path& path);
+
+// `path`, below a test folder, as the vx under test prints it.
+std::string shownPath(const std::filesystem::path& path);
 
 struct RunResult {
   std::vector<std::string> args;

@@ -1,7 +1,6 @@
 // Child-process runner for end-to-end tests, on POSIX systems.
 #include "run_vx.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -53,25 +52,15 @@ std::vector<std::string> commandLine(const std::string& binary, const std::strin
   return {binary, argv0};
 }
 
-// A Windows vx.exe under test in place of the built vx (VX_TEST_WINDOWS_VX names it), started
-// under wine through the launcher built beside it, which gives it the test's home: wine gives a
-// Windows program the profile folder of its prefix whatever the environment says.
-const char* windowsVx() { return std::getenv("VX_TEST_WINDOWS_VX"); }
-
-std::vector<std::string> windowsCommandLine(const std::string& vxExe) {
-  return {"/usr/lib/wine/wine64", "wine64", (fs::path(vxExe).parent_path() / "vx-in-home.exe").string()};
-}
-
-// `path` as wine's Windows programs see it: on drive Z:, which wine maps to the root.
-std::string wineDosPath(const fs::path& path) {
-  std::string text = "Z:" + path.string();
-  std::replace(text.begin(), text.end(), '/', '\\');
-  return text;
+// A Windows vx.exe under test in place of the built vx, started under wine through the launcher
+// built beside it, which gives it the test's home: wine gives a Windows program the profile
+// folder of its prefix whatever the environment says.
+std::vector<std::string> windowsCommandLine() {
+  const fs::path vx = std::getenv("VX_TEST_WINDOWS_VX");
+  return {"/usr/lib/wine/wine64", "wine64", (vx.parent_path() / "vx-in-home.exe").string()};
 }
 
 }  // namespace
-
-bool windowsVxUnderTest() { return windowsVx() != nullptr; }
 
 RunResult runProgram(const fs::path& home, const std::vector<std::string>& args, const RunOptions& options) {
   // A child that exits without reading its standard input must not take the test program down.
@@ -80,8 +69,8 @@ RunResult runProgram(const fs::path& home, const std::vector<std::string>& args,
   result.args = args;
   const std::string binary = options.binary.empty() ? std::string(VX_BINARY) : options.binary;
   const std::string argv0 = options.argv0.empty() ? binary : options.argv0;
-  const bool onWine = options.binary.empty() && windowsVx();
-  std::vector<std::string> command = onWine ? windowsCommandLine(windowsVx()) : commandLine(binary, argv0);
+  const bool onWine = options.binary.empty() && windowsVxUnderTest();
+  std::vector<std::string> command = onWine ? windowsCommandLine() : commandLine(binary, argv0);
 
   std::map<std::string, std::string> env = {
       {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", home.string()}, {"USERPROFILE", home.string()}};
