@@ -32,7 +32,7 @@ struct UploadOptions {
 std::vector<render::SkippedFile> explainedSkips(const localfs::Plan& plan) {
   std::vector<render::SkippedFile> skips;
   skips.reserve(plan.explained.size());
-  for (const localfs::SkippedEntry& e : plan.explained) skips.push_back({e.RelPath, e.reason});
+  for (const localfs::SkippedEntry& e : plan.explained) skips.push_back({e.RelPath, e.Reason});
   return skips;
 }
 

@@ -19,7 +19,7 @@ struct File {
 // An entry of a walked folder that is not sent for a reason of its own, which the preview names.
 struct SkippedEntry {
   std::string RelPath;  // where it would have gone in the space
-  std::string reason;   // "link to a file outside docs"
+  std::string Reason;   // "link to a file outside docs"
 };
 
 // What an upload sends: its files in argument order (each folder's depth first, entries in byte

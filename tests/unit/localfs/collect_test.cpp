@@ -33,9 +33,9 @@ void PrintTo(const File& f, std::ostream* os) {
 bool operator==(const File& a, const File& b) {
   return a.LocalPath == b.LocalPath && a.RelPath == b.RelPath && a.Size == b.Size;
 }
-void PrintTo(const SkippedEntry& e, std::ostream* os) { *os << "{" << e.RelPath << ", " << e.reason << "}"; }
+void PrintTo(const SkippedEntry& e, std::ostream* os) { *os << "{" << e.RelPath << ", " << e.Reason << "}"; }
 bool operator==(const SkippedEntry& a, const SkippedEntry& b) {
-  return a.RelPath == b.RelPath && a.reason == b.reason;
+  return a.RelPath == b.RelPath && a.Reason == b.Reason;
 }
 
 namespace {
