@@ -35,10 +35,6 @@ void appendSpaceElement(std::string& out, std::string_view elem) {
   std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '\\', '/');
 }
 
-}  // namespace
-
-namespace {
-
 // The space path of the entry `name` found at `rel` below a folder argument whose space path is
 // `spacePrefix`.
 std::string walkedSpacePath(const std::string& spacePrefix, std::string& scratch, const std::string& rel,
