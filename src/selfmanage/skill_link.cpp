@@ -16,8 +16,8 @@ namespace vx::selfmanage {
 namespace fs = std::filesystem;
 
 Result<std::string> SymlinkSkill(const std::string& targetDir) {
-  // The platform's own lookup: the link must point where the installer of this user put the skill.
-  auto home = userHomeDir();
+  // The one home of vx, its installer and the agent hosts: the link points where the skill went.
+  auto home = HomeDir();
   if (!home) return std::unexpected(wrapError("get home directory", home.error()));
 
   const std::string sourceDir = skillDir(*home, "vx");

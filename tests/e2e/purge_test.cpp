@@ -257,9 +257,10 @@ esac
 TEST_F(PurgeScriptE2E, NamedAgentsOnly) {
   RunResult r = run(commands / "vx-hermes", {"purge", "hermes", "Codex", "vx-hermes"});
   EXPECT_EQ(r.status, 0) << r;
-  EXPECT_EQ(r.out, removed(commands / "vx-hermes") + removed(skills / "vx-hermes") +
-                       removed(commands / "vx-codex") + removed(skills / "vx-codex") +
-                       "vx purge: uninstalled @lumo/vx-cli-hermes (npm)\n");
+  // Hermes reads its own skill folder: the install linked vx-hermes there.
+  EXPECT_EQ(r.out, removed(commands / "vx-hermes") + removed(home / ".hermes/skills/vx-hermes") +
+                       removed(skills / "vx-hermes") + removed(commands / "vx-codex") +
+                       removed(skills / "vx-codex") + "vx purge: uninstalled @lumo/vx-cli-hermes (npm)\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(names(skills), (std::vector<std::string>{"vx", "vx-openclaw"}));
   EXPECT_EQ(names(commands), (std::vector<std::string>{"vx", "vx-openclaw"}));
@@ -272,6 +273,10 @@ TEST_F(PurgeScriptE2E, FullUninstall) {
   fs::remove(commands / "vx-codex");
   dir.write(".local/bin/vx-codex", "#!/bin/sh\n");
   dir.write(".config/vx/updater.stamp", "");
+  // Nor a link of the user's own where Hermes looks.
+  const fs::path hermesLink = home / ".hermes/skills/vx-hermes";
+  fs::remove(hermesLink);
+  fs::create_directory_symlink(home / "nodeonly", hermesLink);
 
   RunResult r = run(commands / "vx", {"purge"});
   EXPECT_EQ(r.status, 0) << r;
@@ -283,6 +288,7 @@ TEST_F(PurgeScriptE2E, FullUninstall) {
           removed(home / ".config/vx/credentials") + removed(home / ".config/vx/updater.stamp") +
           "vx purge: uninstalled @lumo/vx-cli (npm)\nvx purge: uninstalled @lumo/vx-cli-hermes (npm)\n");
   EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(fs::is_symlink(hermesLink));
   EXPECT_TRUE(names(skills).empty());
   EXPECT_EQ(names(commands), (std::vector<std::string>{"vx-codex"}));
   EXPECT_TRUE(names(home / ".config/vx").empty());

@@ -6,22 +6,25 @@
 //   node purge.mjs hermes cc ...   only the named agents' skill folders and npm packages
 //
 // With a folder go what was installed or linked to it: its command link in ~/.local/bin, the
-// completion scripts its installer listed in the folder's .installed.json, the links into it
-// (~/.claude/skills/vx, and those `vx symbol_link` listed in ~/.config/vx/links.json), and the
-// hook entries of their settings files and ~/.claude/settings.json whose commands run a script
-// inside it, cut out of the file's text so that the rest stays byte for byte. The shared folder
-// vx also holds the hooks and the updater of the other agents: while one of them stays, purging
+// completion scripts its installer listed in the folder's .installed.json (regular files in the
+// shells' completion folders only), the links into it (~/.claude/skills/vx, Hermes'
+// $HERMES_HOME/skills/vx-hermes, and those `vx symbol_link` listed in ~/.config/vx/links.json),
+// and the hook entries of their settings files and ~/.claude/settings.json whose commands run a
+// script inside it, cut out of the file's text so that the rest stays byte for byte. The shared
+// folder vx also holds the hooks and the updater of the other agents: while one of them stays, purging
 // Claude Code (cc) takes only its SKILL.md (and its bin/), and the folder goes with the last
 // agent.
 //
-// It only ever removes the known paths below, under the home directory, and what those lists
-// name, and says what it removed, one line per item. Exit status 0 on success, 1 when something
-// could not be removed, 2 for an unknown alias (nothing is removed then).
+// It only ever removes the known paths below, under the home directory (vx's, by the rule of
+// home.mjs), and what those lists name, and says what it removed, one line per item. Exit status
+// 0 on success, 1 when something could not be removed, 2 for an unknown alias (nothing is removed
+// then).
 
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
+
+import { completionFiles, homeDir, hostSkillLink } from "./home.mjs";
 
 // Skill folder name → the aliases that name it and the npm packages that install it: vx's agent
 // table (packaging/agents.tsv) as purge needs it. A test checks that the two agree.
@@ -92,16 +95,20 @@ class Purger {
     if (resolved === skillDir || resolved.startsWith(skillDir + path.sep)) this.remove(link);
   }
 
-  // The files that the folder's installer put elsewhere (completion scripts), as it listed them.
-  removeInstalledFiles(skillDir) {
+  // The files that the folder's installer put elsewhere (completion scripts), as it listed them:
+  // only regular files in the completion folders of `home`, whatever else the list names.
+  removeInstalledFiles(skillDir, home) {
     let files = [];
     try {
       files = JSON.parse(fs.readFileSync(path.join(skillDir, ".installed.json"), "utf8")).files ?? [];
     } catch {
       return;
     }
+    if (!Array.isArray(files)) return;
+    const folders = new Set(completionFiles(home, path.basename(skillDir)).map(({ file }) => path.dirname(file)));
     for (const file of files) {
-      if (typeof file === "string" && path.isAbsolute(file)) this.remove(file);
+      if (typeof file !== "string" || !path.isAbsolute(file) || !folders.has(path.dirname(file))) continue;
+      if (fs.lstatSync(file, { throwIfNoEntry: false })?.isFile()) this.remove(file);
     }
   }
 
@@ -326,9 +333,11 @@ function main(args) {
     return 2;
   }
 
-  const home = os.homedir();
-  if (!home || !path.isAbsolute(home)) {
-    complain("cannot find the home directory");
+  let home;
+  try {
+    home = homeDir();
+  } catch (err) {
+    complain(err.message);
     return 1;
   }
   const full = args.length === 0;
@@ -346,7 +355,10 @@ function main(args) {
     const dir = path.join(skillRoot, folder);
     // The command the installer linked to this folder's binary (~/.local/bin/vx-hermes, …).
     purger.removeLinkInto(path.join(home, ".local", "bin", folder), dir);
-    purger.removeInstalledFiles(dir);
+    // The link by which a host with a skill folder of its own finds it (Hermes).
+    const hostLink = hostSkillLink(home, folder);
+    if (hostLink) purger.removeLinkInto(hostLink, dir);
+    purger.removeInstalledFiles(dir, home);
     if (dir === shared && agentsKept.length > 0) {
       // Claude Code's part of the folder: its skill, and the vx command a checkout's install put in bin/.
       for (const name of ["SKILL.md", ".installed.json", "bin"]) purger.remove(path.join(dir, name));
