@@ -1,6 +1,7 @@
 // The Windows branch of install-skills.mjs on this machine: npm's layouts of a global and a local
 // install built in a temporary folder, the platform told as win32, and the shims npm wrote there
-// pointed at the program. The sh shim runs here as Git Bash runs it.
+// pointed at the program. The sh shim runs here as Git Bash runs it. Also the refusal of a
+// platform that has no vx program.
 //
 //   node --test tests/packaging/install_skills_test.mjs
 
@@ -11,7 +12,7 @@ import path from "node:path";
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { placePlatformProgram, windowsShims } from "../../packaging/install-skills.mjs";
+import { findPlatformProgram, placePlatformProgram, windowsShims } from "../../packaging/install-skills.mjs";
 
 const PLATFORM_PACKAGE = `@lumo/vx-cli-win32-${process.arch}`;
 // Stands in for vx.exe where a program runs here: says how it was started.
@@ -86,4 +87,25 @@ test("without the platform package's program the install says what to do and cha
   );
   assert.equal(fs.readFileSync(path.join(root, "npm", "vx.cmd"), "utf8"), "npm's shim of the placeholder\n");
   assert.ok(!fs.existsSync(path.join(packageDir, "bin", "vx.exe")));
+});
+
+test("a platform without a vx program is named as not supported", () => {
+  const manifest = { name: "@lumo/vx-cli", optionalDependencies: { "@lumo/vx-cli-linux-x64": "1", "@lumo/vx-cli-win32-x64": "1" } };
+  const cases = [
+    { system: "win32", cpu: "arm64", libc: "", named: "win32-arm64" },
+    { system: "linux", cpu: "x64", libc: "musl", named: "linux-x64 with musl" },
+  ];
+  const saved = { cpu: process.env.npm_config_cpu, libc: process.env.npm_config_libc };
+  try {
+    for (const { system, cpu, libc, named } of cases) {
+      process.env.npm_config_cpu = cpu;
+      process.env.npm_config_libc = libc;
+      assert.match(findPlatformProgram(manifest, tempDir(), system).trouble, new RegExp(`^vx: ${named} is not supported: `), named);
+    }
+  } finally {
+    for (const [key, value] of Object.entries(saved)) {
+      if (value === undefined) delete process.env[`npm_config_${key}`];
+      else process.env[`npm_config_${key}`] = value;
+    }
+  }
 });
