@@ -372,6 +372,10 @@ fi
 [ "$(vx --version)" = "vx version $version" ] || fail "vx does not run after the update"
 
 step "vx purge removes the skill folders, the credentials, the npm package and what pointed at them"
+# Of what the install's list names, only regular files in the completion folders go.
+node -e 'const fs = require("fs"); const [list, ...more] = process.argv.slice(1); const installed = JSON.parse(fs.readFileSync(list));
+  installed.files.push(...more); fs.writeFileSync(list, JSON.stringify(installed))' \
+  "$home/.agents/skills/vx/.installed.json" "$home/.bashrc" "${fish_completions%/*}"
 vx purge >"$tmp/purge.log" 2>&1 || fail "vx purge failed: $(cat "$tmp/purge.log")"
 [ ! -e "$home/.agents/skills/vx" ] || fail "the skill folder is still there"
 [ ! -e "$home/.config/vx/credentials" ] || fail "the credentials are still there"
@@ -389,6 +393,7 @@ settings_files=("$home/.claude/settings.json" "$project/.claude/settings.json")
 [ "$(run_hooks PreToolUse Bash "${settings_files[@]}")" = 2 ] || fail "a shell call runs other than the user's and the plugin's hooks"
 others_kept "$home/.claude/settings.json" || fail "purge changed the user's settings: $(cat "$home/.claude/settings.json")"
 [ "$(cat "$home/.bashrc")" = "# the user's own" ] || fail "purge touched .bashrc"
+[ -d "${fish_completions%/*}" ] || fail "purge removed fish's completion folder"
 [ "$(account_state)" = "$account_before" ] || fail "the account's own home was written: $(account_state)"
 
 step "an agent's package alone presents no skill of a command it lacks; Hermes finds its own"
