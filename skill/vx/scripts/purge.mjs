@@ -50,6 +50,14 @@ function skillFolderFor(alias) {
   return "";
 }
 
+function isRegularFile(file) {
+  try {
+    return fs.lstatSync(file).isFile();
+  } catch {
+    return false;
+  }
+}
+
 function say(message) {
   process.stdout.write(`vx purge: ${message}\n`);
 }
@@ -108,7 +116,7 @@ class Purger {
     const folders = new Set(completionFiles(home, path.basename(skillDir)).map(({ file }) => path.dirname(file)));
     for (const file of files) {
       if (typeof file !== "string" || !path.isAbsolute(file) || !folders.has(path.dirname(file))) continue;
-      if (fs.lstatSync(file, { throwIfNoEntry: false })?.isFile()) this.remove(file);
+      if (isRegularFile(file)) this.remove(file);
     }
   }
 
