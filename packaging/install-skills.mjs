@@ -149,19 +149,12 @@ export function findPlatformProgram(manifest, packageDir = here, system = proces
   }
 }
 
-// Puts the vx program of this machine's platform package (findPlatformProgram) in place of each
-// command of the package, whose bin/ holds only a placeholder that says to run this script; the
-// command on npm's bin path is then the program itself, hard-linked where it can be, else copied.
-// On Windows the program goes beside the placeholder as bin/<command>.exe, the name Windows
-// needs, and npm's shims are pointed at it. Returns a line when there is no program to put there.
-export function placePlatformProgram(manifest, commands, packageDir = here, system = process.env.npm_config_os || process.platform) {
-  const found = findPlatformProgram(manifest, packageDir, system);
-  if (found.trouble) return found.trouble;
-  placeProgram(found, commands, packageDir);
-  return null;
-}
-
-function placeProgram({ program, windows }, commands, packageDir) {
+// Puts the program that findPlatformProgram found in place of each command of the package at
+// `packageDir`, whose bin/ holds only a placeholder that says to run this script; the command on
+// npm's bin path is then the program itself, hard-linked where it can be, else copied. On Windows
+// the program goes beside the placeholder as bin/<command>.exe, the name Windows needs, and npm's
+// shims are pointed at it.
+export function placeProgram({ program, windows }, commands, packageDir = here) {
   for (const [command, file] of commands) {
     const dest = windows ? `${file}.exe` : file;
     const staging = `${dest}.installing-${process.pid}`;
@@ -363,7 +356,7 @@ async function main() {
   for (const folder of folders) linkForHost(places, home, skillRoot, folder);
 
   const { commands, fromNpm } = installedCommands(folders, manifest);
-  if (found) placeProgram(found, commands, here);
+  if (found) placeProgram(found, commands);
   for (const [name, program] of commands) {
     const { starts, trouble } = probe(name, program);
     if (trouble) warn(trouble);

@@ -12,7 +12,7 @@ import path from "node:path";
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { findPlatformProgram, placePlatformProgram, windowsShims } from "../../packaging/install-skills.mjs";
+import { findPlatformProgram, placeProgram, windowsShims } from "../../packaging/install-skills.mjs";
 
 const PLATFORM_PACKAGE = `@lumo/vx-cli-win32-${process.arch}`;
 // Stands in for vx.exe where a program runs here: says how it was started.
@@ -61,7 +61,9 @@ test("a global and a local install get the agent's .exe and shims that run it", 
   ];
   for (const { name, modules, binDir } of layouts) {
     const { packageDir, manifest, commands } = install(modules, binDir, "@lumo/vx-cli-hermes", "vx-hermes");
-    assert.equal(placePlatformProgram(manifest, commands, packageDir, "win32"), null, name);
+    const found = findPlatformProgram(manifest, packageDir, "win32");
+    assert.equal(found.trouble, undefined, name);
+    placeProgram(found, commands, packageDir);
     const exe = path.join(packageDir, "bin", "vx-hermes.exe");
     assert.equal(commands.get("vx-hermes"), exe, name);
     assert.equal(fs.readFileSync(exe, "utf8"), PROGRAM, name);
@@ -80,9 +82,9 @@ test("a global and a local install get the agent's .exe and shims that run it", 
 test("without the platform package's program the install says what to do and changes nothing", () => {
   const root = tempDir();
   const modules = path.join(root, "npm", "node_modules");
-  const { packageDir, manifest, commands } = install(modules, path.join(root, "npm"), "@lumo/vx-cli", "vx", false);
+  const { packageDir, manifest } = install(modules, path.join(root, "npm"), "@lumo/vx-cli", "vx", false);
   assert.equal(
-    placePlatformProgram(manifest, commands, packageDir, "win32"),
+    findPlatformProgram(manifest, packageDir, "win32").trouble,
     `vx: ${PLATFORM_PACKAGE}, which holds the vx program for win32-${process.arch}, is not installed (were optional dependencies left out?); install again: npm install -g @lumo/vx-cli`,
   );
   assert.equal(fs.readFileSync(path.join(root, "npm", "vx.cmd"), "utf8"), "npm's shim of the placeholder\n");
