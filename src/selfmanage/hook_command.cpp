@@ -55,10 +55,18 @@ Result<std::string> quotedHookScript(std::string_view path, HookShell shell) {
         fmt::format("the hook script's path {} cannot be written safely in a hook command (it holds {})",
                     text::quote(path), what));
   }
-  if (shell == HookShell::Posix) return "'" + text::replaceAll(path, "'", "'\\''") + "'";
-  std::string slashed(path);
-  std::replace(slashed.begin(), slashed.end(), '\\', '/');
-  return "\"" + slashed + "\"";
+  // Built a character at a time: g++ 12 takes a chain of string additions here for an overflow.
+  const char quote = shell == HookShell::Posix ? '\'' : '"';
+  std::string out(1, quote);
+  for (char c : path) {
+    if (shell == HookShell::Posix && c == '\'') {
+      out += "'\\''";
+    } else {
+      out += shell == HookShell::Windows && c == '\\' ? '/' : c;
+    }
+  }
+  out += quote;
+  return out;
 }
 
 std::optional<std::string> programWord(std::string_view command) {
