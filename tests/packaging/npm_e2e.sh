@@ -299,15 +299,18 @@ vx_hook PreToolUse "vx delete docs/old.md --yes" | node -e 'let s = ""; process.
 project="$tmp/project"
 mkdir -p "$project/.claude"
 vx symbol_link "$project/.claude/skills" >/dev/null
-[ "$(run_hooks SessionStart "" "$project/.claude/settings.json")" = 1 ] || fail "the project's hooks do not run"
+# A project's hooks are personal: in its settings.local.json.
+[ "$(run_hooks SessionStart "" "$project/.claude/settings.local.json")" = 1 ] || fail "the project's hooks do not run"
 
 step "the completions are where bash, zsh and fish look for a user's own"
 for file in "$bash_completions" "$zsh_completions" "$fish_completions"; do
   [ -s "$file" ] && [ ! -L "$file" ] || fail "no completion script $file"
 done
 [ "$(cat "$home/.bashrc")" = "# the user's own" ] || fail "the install wrote through the link into .bashrc"
-bash -c 'source /usr/share/bash-completion/bash_completion && __load_completion vx && complete -p vx' \
-  >/dev/null 2>&1 || fail "bash-completion does not load vx's completion from the user's folder"
+# bash-completion (2.11) splits the user's folder at spaces, so in this home it cannot look there
+# by itself; sourced, the script completes.
+bash -c 'source /usr/share/bash-completion/bash_completion && source "$1" && complete -p vx' _ "$bash_completions" \
+  >/dev/null 2>&1 || fail "bash-completion does not load vx's completion"
 zsh -fc 'fpath=("$HOME/.local/share/zsh/site-functions" $fpath); autoload -Uz compinit && compinit -u -D &&
   [[ -n ${_comps[vx]} ]]' || fail "zsh does not find _vx on the fpath the README names"
 [[ "$(cd "$tmp" && fish -c 'complete --do-complete "vx re"')" == read* ]] || fail "fish does not complete 'vx re'"
@@ -387,7 +390,7 @@ done
 for file in "$bash_completions" "$zsh_completions" "$fish_completions"; do
   [ ! -e "$file" ] || fail "the completion script $file is still there"
 done
-settings_files=("$home/.claude/settings.json" "$project/.claude/settings.json")
+settings_files=("$home/.claude/settings.json" "$project/.claude/settings.local.json")
 ! grep -q /.agents/skills/vx/hooks/ "${settings_files[@]}" || fail "a hook entry still runs vx's hook script"
 [ "$(run_hooks SessionStart "" "${settings_files[@]}")" = 1 ] || fail "session start runs other than the other plugin's hook"
 [ "$(run_hooks PreToolUse Bash "${settings_files[@]}")" = 2 ] || fail "a shell call runs other than the user's and the plugin's hooks"
