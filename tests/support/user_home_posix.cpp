@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string>& userHomeNames() {
   static const std::vector<std::string> names = {"First Last", "it's", "Jos\u00e9 M\u00fcller",
-                                                 "$HOME `id` \"q\" a\\b"};
+                                                 "$HOME `id` \"q\"", "a\\b"};
   return names;
 }
 
