@@ -422,7 +422,8 @@ npm install -g --allow-scripts=@lumo/vx-cli --loglevel=error @lumo/vx-cli >/dev/
 npm install -g --allow-scripts=@lumo/vx-cli-hermes --loglevel=error @lumo/vx-cli-hermes >/dev/null
 [ -f "$home/.agents/skills/vx/SKILL.md" ] || fail "the hermes package took the vx skill away"
 [ "$(installed_version @lumo/vx-cli-hermes)" = "$next" ] || fail "the hermes package is not at $next"
-[ -f "$home/.agents/skills/vx-hermes/scripts/purge.mjs" ] || fail "the hermes skill folder is missing"
+[ -f "$home/.agents/skills/vx-hermes/scripts/purge.mjs" ] && [ -f "$home/.agents/skills/vx-hermes/scripts/home.mjs" ] ||
+  fail "the hermes skill folder has no removal script of its own"
 vx-hermes login e2e-token --base-url "$service" >/dev/null
 vx-hermes purge hermes >"$tmp/purge-hermes.log" 2>&1 || fail "vx-hermes purge hermes failed"
 [ ! -e "$home/.agents/skills/vx-hermes" ] || fail "the hermes skill folder is still there"
