@@ -30,16 +30,18 @@ ojson otherLinks(const std::string& content, const std::string& link) {
 }  // namespace
 
 std::string linkRecordPath(const std::string& home) {
-  return cleanPath(std::filesystem::path(home) / ".config" / "vx" / "links.json");
+  return cleanPath(pathFromUtf8(home) / ".config" / "vx" / "links.json");
 }
 
 Status recordLink(const std::string& recordPath, const std::string& symlinkPath,
-                  const std::string& settingsPath) {
+                  const std::string& settingsPath, const std::string& sharedSettingsPath) {
   auto link = absPath(symlinkPath);
   if (!link) return std::unexpected(link.error());
   auto content = readFileIfExists(recordPath);
   ojson links = otherLinks(content && *content ? **content : "", *link);
-  links.push_back(ojson{{"link", *link}, {"settings", settingsPath}});
+  ojson entry = ojson{{"link", *link}, {"settings", settingsPath}};
+  if (!sharedSettingsPath.empty()) entry["sharedSettings"] = sharedSettingsPath;
+  links.push_back(std::move(entry));
   ojson doc = ojson::object();
   appendMember(doc, "links", std::move(links));
   if (auto made = mkdirAll(dirOf(recordPath), 0700); !made) return made;

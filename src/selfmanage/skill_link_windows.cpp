@@ -1,17 +1,10 @@
-// Directory links and the home lookup of the skill link on Windows.
+// Directory links of the skill link on Windows.
 #include <windows.h>
 
-#include "base/env.h"
 #include "base/win32.h"
 #include "selfmanage/skill_link_platform.h"
 
 namespace vx::selfmanage {
-
-Result<std::string> userHomeDir() {
-  std::string home = getEnv("USERPROFILE");
-  if (home.empty()) return fail("%userprofile% is not defined");
-  return home;
-}
 
 bool isAbsent(const std::string& path) {
   if (GetFileAttributesW(win32::toUtf16(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
