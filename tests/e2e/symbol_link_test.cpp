@@ -318,6 +318,23 @@ TEST(SymbolLinkInUsersHomes, HooksRunAsTheHostRunsThem) {
     }
   }
 }
+
+// A home whose path no hook command can carry gets the link, a warning naming why, and no hook.
+TEST(SymbolLinkInUsersHomes, APathNoCommandCanCarryOnlyWarns) {
+  UserHome home("line\nbreak");
+  home.installSkill();
+  const fs::path settings = home.path() / ".claude/settings.json";
+  RunResult r = runInProcess(home.path(), {"symbol_link", (home.path() / ".claude/skills").string()},
+                             RunOptions{.env = home.env()});
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_TRUE(r.out.starts_with("vx: symlinked → " + (home.path() / ".claude/skills/vx").string() +
+                                "\nvx: warning: could not register hooks in " + settings.string() +
+                                ": the hook script's path \""))
+      << r;
+  EXPECT_TRUE(r.out.ends_with(" cannot be written safely in a hook command (it holds a line break)\n")) << r;
+  EXPECT_FALSE(fs::exists(settings));
+  EXPECT_TRUE(fs::is_symlink(home.path() / ".claude/skills/vx"));
+}
 #endif
 
 }  // namespace
