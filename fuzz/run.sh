@@ -32,9 +32,11 @@ while read -r name count; do names+=("$name") runs+=("$count"); done <build-fuzz
 cmake --build build-fuzz -j"$(nproc)" --target "${names[@]/%/_fuzz}"
 
 mkdir -p build-fuzz/artifacts
-# The compare instrumentation sees pointer values too, so addresses laid out at random would steer
-# the mutations: CI's run goes without that randomness where the system allows it (some container
-# sandboxes refuse), and is then the same run every time.
+# CI's run tries the same inputs every time, as far as the code under test allows: the corpus
+# folders are read once, not again each second as the run goes, and the addresses are not laid out
+# at random (where the system allows it: some container sandboxes refuse), since the compare
+# instrumentation sees pointer values too and they would steer the mutations. What the code itself
+# reads from the clock or the process id (file times, temporary names) still steers them a little.
 fixed=(setarch "$(uname -m)" -R)
 "${fixed[@]}" true 2>/dev/null || fixed=()
 # The first folder named takes what a run finds: a scratch one, fresh each time for CI's run.
@@ -48,7 +50,7 @@ for i in "${!names[@]}"; do
     limits=(-max_total_time="$seconds") found="build-fuzz/corpus/$name" start=()
   else
     echo "fuzz: $name, its corpus and ${runs[i]} runs from seed 1"
-    limits=(-seed=1 -runs="${runs[i]}") found="$scratch/$name" start=("${fixed[@]}")
+    limits=(-seed=1 -runs="${runs[i]}" -reload=0) found="$scratch/$name" start=("${fixed[@]}")
     mkdir -p "$found"
   fi
   "${start[@]}" "build-fuzz/fuzz/${name}_fuzz" "${limits[@]}" -timeout=25 -print_final_stats=1 \
