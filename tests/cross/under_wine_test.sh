@@ -41,10 +41,11 @@ check 1 'echo hi' '' hi '' 0 2
 check 2 'cat; echo err >&2' 'the event' 'the event' err 0 3  # the input reaches the start that runs
 check 5 'echo hi' '' '' 'under_wine.sh: wine did not start echo hi in three starts (status 127)' 127 3
 check 1 'echo hi' '' hi '' 0 2 66                             # a library's start-up failed
-check 0 ': >"$mark"; exit 66' '' '' '' 66 1
+check 2 'echo hi' '' hi '' 0 3 1
 check 0 'echo out; exit 127' '' out '' 127 1                  # printed: a real run
-check 0 'echo err >&2; exit 127' '' '' err 127 1
+check 0 'echo err >&2; exit 1' '' '' err 1 1
 check 0 ': >"$mark"; exit 127' '' '' '' 127 1                 # the launcher started vx
-check 0 'exit 3' '' '' '' 3 1
+check 0 ': >"$mark"; exit 66' '' '' '' 66 1
+check 0 'exit 0' '' '' '' 0 1                                 # silent success is a real run
 check 1 'exit 0' '' '' '' 0 2
 exit "$failed"
