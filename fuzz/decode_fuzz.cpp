@@ -1,10 +1,12 @@
 // Answer bodies: any bytes decode to a value or to an error, never to a fault; a decoded value
-// written back as JSON decodes to the same value. Read as it arrives, in pieces, as `read raw`
-// reads it, a body ends as the body decoded whole: both fail, or both give the same value, so the
-// same `success` and the same content, whether the content was streamed out or held.
+// written back as JSON decodes again. Read as it arrives, in pieces, as `read raw` reads it, a
+// body ends as the body decoded whole: both fail, or both give the same value, so the same
+// `success` and the same content, whether the content was streamed out or held.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "client/answer_stream.h"
@@ -41,6 +43,23 @@ void checkStreamed(const std::string& body, const vx::Result<nlohmann::json>& wh
   if (*rest != *whole) std::abort();
 }
 
+std::string replacedDump(const nlohmann::json& v) {
+  return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Whether two member names of one object become one when their ill-formed UTF-8 is replaced: the
+// decoder keeps such bytes as they came, so the names differ, but the replaced dump repeats a
+// member, which the re-read rightly refuses.
+bool namesMergeWhenReplaced(const nlohmann::json& v) {
+  if (v.is_array()) return std::ranges::any_of(v, namesMergeWhenReplaced);
+  if (!v.is_object()) return false;
+  std::set<std::string> names;
+  for (const auto& [name, member] : v.items()) {
+    if (!names.insert(replacedDump(name)).second || namesMergeWhenReplaced(member)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!value) return 0;
   // Not compared with the first value: the decoder does not ask for full precision, so a number
   // with a fraction may come back one unit off in the last place.
-  std::string again = value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string again = replacedDump(*value);
   auto reread = vx::client::decodeInPlace(again);
-  if (!reread) std::abort();
+  if (!reread && !namesMergeWhenReplaced(*value)) std::abort();
   return 0;
 }

@@ -38,5 +38,7 @@ set(ZLIB_USE_STATIC_LIBS ON)
 set(ENV{PKG_CONFIG_PATH} "")
 
 # wine's 64-bit loader, started directly: the wine64 wrapper script is not installed on Debian.
+# The tests start through a script that starts a program again when wine did not start it.
 find_program(VX_WINE wine64 HINTS /usr/lib/wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${VX_WINE})
+get_filename_component(VX_UNDER_WINE ${CMAKE_CURRENT_LIST_DIR}/../../tests/cross/under_wine.sh ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${VX_UNDER_WINE} ${VX_WINE})

@@ -2,13 +2,20 @@
 // that run the Windows vx under wine: wine gives every Windows program the profile folder of its
 // prefix as USERPROFILE whatever the environment says, and each test needs a home of its own.
 // The rest of the command line goes on as it came, the standard streams are inherited, and the
-// exit status is vx's.
+// exit status is vx's. Before vx.exe starts, the file VX_TEST_STARTED names (when set) is made,
+// and removed again only when vx.exe did not run: it could not be started, or a library's
+// start-up ended it first. tests/cross/under_wine.sh starts a run again only without the file, so
+// a vx that ran is never run twice.
 #include <windows.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <string>
 
 namespace {
+
+// STATUS_DLL_INIT_FAILED, which wine now and then ends a starting program with.
+constexpr DWORD kDllInitFailed = 0xC0000142;
 
 // The command line after the program's own name, which ends at the closing quote when it starts
 // with one and at the first blank otherwise.
@@ -22,6 +29,13 @@ const wchar_t* argumentsAsGiven() {
   return rest;
 }
 
+bool markStarted(const wchar_t* path) {
+  HANDLE file = ::CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(file);
+  return true;
+}
+
 }  // namespace
 
 int wmain() {
@@ -31,17 +45,29 @@ int wmain() {
   vx += L"vx.exe";
   if (const wchar_t* home = _wgetenv(L"VX_TEST_USERPROFILE")) ::SetEnvironmentVariableW(L"USERPROFILE", home);
 
+  const wchar_t* mark = _wgetenv(L"VX_TEST_STARTED");
+  if (mark && !markStarted(mark)) {
+    std::fputws(L"vx-in-home: cannot make the start mark\n", stderr);
+    return 1;
+  }
+
   std::wstring command = L"\"" + vx + L"\"" + argumentsAsGiven();
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};
   if (!::CreateProcessW(vx.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &child)) {
+    if (mark) ::DeleteFileW(mark);
     return 127;
   }
   ::CloseHandle(child.hThread);
   ::WaitForSingleObject(child.hProcess, INFINITE);
-  DWORD status = 1;
-  ::GetExitCodeProcess(child.hProcess, &status);
+  DWORD status = 0;
+  if (!::GetExitCodeProcess(child.hProcess, &status)) {
+    std::fputws(L"vx-in-home: cannot read vx.exe's exit status\n", stderr);
+    return 1;
+  }
+  // A library's start-up that fails ends the process before the program's first instruction.
+  if (status == kDllInitFailed && mark) ::DeleteFileW(mark);
   return static_cast<int>(status);
 }

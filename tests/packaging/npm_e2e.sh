@@ -183,7 +183,8 @@ codex="$win32/lib/node_modules/@lumo/vx-cli-codex"
   fail "npm did not pick the win32 package alone: $(ls "$codex/node_modules/@lumo" 2>&1)"
 cmp -s "$codex/bin/vx-codex.exe" "$windows_exe" || fail "bin/vx-codex.exe is not the Windows vx"
 [ "$(WINEPREFIX="$tmp/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d \
-  /usr/lib/wine/wine64 "$codex/bin/vx-codex.exe" --version)" = "vx-codex version $version" ] ||
+  "$repo/tests/cross/under_wine.sh" /usr/lib/wine/wine64 "$codex/bin/vx-codex.exe" --version)" = \
+  "vx-codex version $version" ] ||
   fail "vx-codex.exe does not run under wine as vx-codex"
 
 step "where npm skips the install script, the command says what to run"

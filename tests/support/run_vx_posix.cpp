@@ -52,12 +52,25 @@ std::vector<std::string> commandLine(const std::string& binary, const std::strin
   return {binary, argv0};
 }
 
+// Windows programs start through the script that starts one again when wine did not start it,
+// by the rule written there, which tells that from a real result.
+const char* const kUnderWine = VX_SOURCE_DIR "/tests/cross/under_wine.sh";
+
 // A Windows vx.exe under test in place of the built vx, started under wine through the launcher
-// built beside it, which gives it the test's home: wine gives a Windows program the profile
-// folder of its prefix whatever the environment says.
+// built beside it, which gives it the test's home (wine gives a Windows program the profile
+// folder of its prefix whatever the environment says) and tells the script that vx.exe started.
 std::vector<std::string> windowsCommandLine() {
   const fs::path vx = std::getenv("VX_TEST_WINDOWS_VX");
-  return {"/usr/lib/wine/wine64", "wine64", (vx.parent_path() / "vx-in-home.exe").string()};
+  return {kUnderWine, kUnderWine, "/usr/lib/wine/wine64", (vx.parent_path() / "vx-in-home.exe").string()};
+}
+
+// What starts the run: the Windows vx under test through its launcher, a Windows program that a
+// test starts under wine itself through the script, anything else as commandLine() says.
+std::vector<std::string> startCommand(const std::string& binary, const std::string& argv0, bool onWine) {
+  if (onWine) return windowsCommandLine();
+  const std::string name = fs::path(binary).filename().string();
+  if (name == "wine64" || name == "wine") return {kUnderWine, kUnderWine, binary};
+  return commandLine(binary, argv0);
 }
 
 }  // namespace
@@ -70,7 +83,7 @@ RunResult runProgram(const fs::path& home, const std::vector<std::string>& args,
   const std::string binary = options.binary.empty() ? std::string(VX_BINARY) : options.binary;
   const std::string argv0 = options.argv0.empty() ? binary : options.argv0;
   const bool onWine = options.binary.empty() && windowsVxUnderTest();
-  std::vector<std::string> command = onWine ? windowsCommandLine() : commandLine(binary, argv0);
+  std::vector<std::string> command = startCommand(binary, argv0, onWine);
 
   std::map<std::string, std::string> env = {
       {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", home.string()}, {"USERPROFILE", home.string()}};

@@ -26,13 +26,16 @@ TEST(DecodeInPlace, SmallOrOddDocuments) {
     std::string raw;
     nlohmann::json want;
   };
-  const Case cases[] = {{R"({"content":"short"})", {{"content", "short"}}},
-                        {"\"" + std::string(1 << 20, 'y') + "\"", std::string(1 << 20, 'y')},
-                        {"null", nullptr},
-                        // A lone low surrogate is no character, in a value or a name.
-                        {R"({"a\udc00":"x\udfffy"})", {{"a\xef\xbf\xbd", "x\xef\xbf\xbdy"}}},
-                        {R"("\ud83d\ude00")", "\xf0\x9f\x98\x80"},
-                        {R"([{"a":1},{"a":2}])", {{{"a", 1}}, {{"a", 2}}}}};
+  const Case cases[] = {
+      {R"({"content":"short"})", {{"content", "short"}}},
+      {"\"" + std::string(1 << 20, 'y') + "\"", std::string(1 << 20, 'y')},
+      {"null", nullptr},
+      // A lone low surrogate is no character, in a value or a name.
+      {R"({"a\udc00":"x\udfffy"})", {{"a\xef\xbf\xbd", "x\xef\xbf\xbdy"}}},
+      {R"("\ud83d\ude00")", "\xf0\x9f\x98\x80"},
+      // Bytes that are not UTF-8 stay as they came: these are two names.
+      {"{\"cont\x97nt\":1,\"cont\xe5nt\":\"a\xff\"}", {{"cont\x97nt", 1}, {"cont\xe5nt", "a\xff"}}},
+      {R"([{"a":1},{"a":2}])", {{{"a", 1}}, {{"a", 2}}}}};
   for (Case c : cases) {
     SCOPED_TRACE(c.raw.substr(0, 40));
     auto decoded = decodeInPlace(c.raw);
