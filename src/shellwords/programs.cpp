@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "text/slash_path.h"
 #include "text/strings.h"
 
 namespace vx::shellwords {
@@ -351,7 +352,7 @@ std::vector<ProgramRun> programRuns(std::string_view script) {
 }
 
 std::string programName(const Word& word) {
-  std::string name = word.text.substr(word.text.rfind('/') + 1);
+  std::string name(text::lastPathElement(word.text));
   if (name.size() >= 4 && text::toLower(std::string_view(name).substr(name.size() - 4)) == ".exe") {
     name.resize(name.size() - 4);
   }
