@@ -235,7 +235,7 @@ std::vector<std::string> questions(cli::Command& root, const HeldBackCommands& h
   }
   const std::string* command = eventCommand(event);
   if (!command) return {};
-  const bool mentionsVx = command->find("vx") != std::string::npos;
+  const bool mentionsVx = text::toLower(*command).find("vx") != std::string::npos;
   std::vector<std::string> found;
   for (const shellwords::ProgramRun& run : shellwords::programRuns(*command)) {
     std::optional<std::string> question = runQuestion(root, heldBack, run, mentionsVx);
