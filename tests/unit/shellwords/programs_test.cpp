@@ -91,6 +91,22 @@ TEST(ProgramRuns, FindsProgramsThroughWrappersShellsAndKeywords) {
        "if true; then vx a; fi; ! vx b; { vx c; }; while x; do vx d; done",
        {"true", "vx a", "vx b", "vx c", "x", "vx d"}},
       {"Substitutions", "echo $(vx a) `vx b`", {"vx a", "vx b", "echo $(vx a) `vx b`"}},
+      {"TrapActions", "trap 'vx a' EXIT; trap -- \"vx b\" INT TERM; trap - EXIT", {"vx a", "vx b", "-"}},
+      {"Aliases",
+       "alias v=vx d='vx delete' s='sudo '\nv a; d b\ns v c; sudo v d; \\v e; 'd' f",
+       {"alias v=vx d=vx delete s=sudo ", "vx a", "vx delete b", "vx c", "v d", "v e", "d f"}},
+      {"AliasesWithoutATextKnownBeforeItRuns",
+       "alias d=\"$C\" d2='x' d2='y'\nd a; d2 b",
+       {"alias d=$C d2=x d2=y", "d a", "d2 b"}},
+      {"AliasInsideItsOwnText", "alias ls='ls -F' a=b b=a\nls; a", {"alias ls=ls -F a=b b=a", "ls -F", "a"}},
+      {"Parallel",
+       "parallel -j 2 'vx a {}' ::: x; parallel vx b :::: list; parallel ::: 'vx c' 'vx d'; "
+       "echo 'vx e' | parallel",
+       {"vx a {} $@", "vx b $@", "$@", "vx c", "vx d", "echo vx e", "$@", "vx e"}},
+      {"ProcessSubstitutionScripts",
+       "source <(echo 'vx a'); . <(printf 'vx b'); bash <(curl -s x); bash < <(echo 'vx c')",
+       {"echo vx a", "vx a", "printf vx b", "vx b", "curl -s x",
+        "unseen: a script that another program writes", "echo vx c", "vx c"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,6 +130,8 @@ TEST(ProgramName, IsTheLastPathElementWithoutExe) {
   const Case cases[] = {{"vx", "vx"},
                         {"/usr/local/bin/vx-codex", "vx-codex"},
                         {"C:/tools/vx.EXE", "vx"},
+                        {"C:\\Users\\me\\bin\\VX.EXE", "VX"},
+                        {"C:\\tools/sub\\vx-codex", "vx-codex"},
                         {"dir/", ""},
                         {".exe", ""}};
   for (const Case& c : cases) {
