@@ -73,14 +73,13 @@ const LineWord* ConsentLine::setting(std::string_view name) const {
 }
 
 LineWord ConsentLine::value(std::string_view name) const {
-  if (const LineWord* set = setting(name)) return {set->text, set->known && !flagsOpen_};
+  if (const LineWord* set = setting(name)) return *set;
   const cli::Flag* flag = command_.lookupFlag(name);
-  if (!flag || !flag->stringTarget) return {"", !flagsOpen_};
-  return {*flag->stringTarget, !flagsOpen_};
+  if (!flag || !flag->stringTarget) return {};
+  return {*flag->stringTarget};
 }
 
 Maybe ConsentLine::on(std::string_view name) const {
-  if (flagsOpen_) return Maybe::Unknown;
   if (const LineWord* set = setting(name))
     return set->known ? maybe(cli::parseBool(set->text).value_or(false)) : Maybe::Unknown;
   const cli::Flag* flag = command_.lookupFlag(name);
@@ -93,9 +92,7 @@ ConsentLine parsedLine(const cli::Invocation& inv) {
   return ConsentLine(inv.command, std::move(args));
 }
 
-LineWord ConsentLine::arg(size_t i) const {
-  return i < args_.size() ? args_[i] : LineWord{"", argCountKnown_};
-}
+LineWord ConsentLine::arg(size_t i) const { return i < args_.size() ? args_[i] : LineWord{}; }
 
 void HeldBackCommands::add(const cli::Command& command, HeldBackRule rule) {
   rules_.emplace_back(&command, rule);

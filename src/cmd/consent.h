@@ -50,7 +50,7 @@ class ConsentLine {
   Maybe on(std::string_view name) const;
   // The text flag `name`, its default when the line does not give it.
   LineWord value(std::string_view name) const;
-  // The positional argument `i`; past the end an empty word, known only when the count is.
+  // The positional argument `i`, or an empty known word past the end.
   LineWord arg(size_t i) const;
   const std::vector<LineWord>& args() const { return args_; }
   // False when a word may become several arguments or none.
@@ -59,9 +59,6 @@ class ConsentLine {
   // The value of the flag `name` is `value` rather than what the parse bound: a patch the run step
   // read from standard input, or a value the shell gives only when it runs.
   void setValue(std::string name, LineWord value);
-  // Every flag's value is known only when the command runs: a word of the line may turn into any
-  // flag then.
-  void openFlags() { flagsOpen_ = true; }
 
  private:
   // What setValue last gave `name`, or nullptr.
@@ -70,7 +67,6 @@ class ConsentLine {
   const cli::Command& command_;
   std::vector<LineWord> args_;
   bool argCountKnown_;
-  bool flagsOpen_ = false;
   std::vector<std::pair<std::string, LineWord>> values_;
 };
 

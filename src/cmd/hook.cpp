@@ -151,7 +151,7 @@ std::optional<std::string> VxLine::judge(cli::Command& command, HeldBackRule rul
   if (firstOpen && !unsure) {
     // As a flag it may set any flag and take the words after it; the arguments before it stay.
     ConsentLine open(command, {args.begin(), args.begin() + static_cast<std::ptrdiff_t>(*firstOpen)}, false);
-    open.openFlags();
+    for (const cli::Flag* flag : command.applicableFlags()) open.setValue(flag->name, {"", false});
     if (sendsHeldBack(rule(open), open) == Maybe::No) return std::nullopt;
     unsure = true;
   }
