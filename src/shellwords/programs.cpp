@@ -430,6 +430,7 @@ std::vector<ProgramRun> programRuns(std::string_view script) {
     std::vector<ProgramRun> runs;
     Env exported;
     const Aliases before = aliases;
+    aliases.expanded = 0;
     Reader(runs, aliases).readScript(script, exported, 0);
     if (aliases == before || reading > kMaxReadings) return runs;
     if (reading == kMaxReadings) aliases.anyName = true;

@@ -18,8 +18,8 @@ constexpr size_t npos = std::string_view::npos;
 // unread rather than risk the stack.
 constexpr int kMaxDepth = 100;
 
-// More alias expansions, or a longer text from them, than any real command line has: past them
-// the rest of the text is left unread.
+// More alias expansions (in all the scripts read with one table), or a longer text from them, than
+// any real command line has: past them the rest of the text is left unread.
 constexpr int kMaxAliasExpansions = 1000;
 constexpr size_t kMaxExpandedText = size_t{1} << 20;
 
@@ -162,7 +162,6 @@ class Parser {
   std::vector<HereDoc> hereDocs_;
   Aliases& aliases_;
   std::vector<AliasText> expanding_;
-  int expansions_ = 0;
   size_t checkNextFrom_ = npos;  // an alias ending in a blank: the word from here is checked too
 };
 
@@ -267,7 +266,7 @@ bool Parser::expandAlias(const SimpleCommand& cmd, Word& word, size_t start) {
   if (alias == aliases_.byName.end() || !alias->second) return false;
   const std::string& value = *alias->second;
   const size_t length = i_ - start;
-  if (++expansions_ > kMaxAliasExpansions || text_.size() - length + value.size() > kMaxExpandedText) {
+  if (++aliases_.expanded > kMaxAliasExpansions || text_.size() - length + value.size() > kMaxExpandedText) {
     leaveUnread();
     return true;
   }

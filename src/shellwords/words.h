@@ -51,7 +51,10 @@ struct Aliases {
   std::map<std::string, std::optional<std::string>, std::less<>> byName;
   bool anyName = false;  // an alias whose name is known only when it runs: any command word may be one
 
-  bool operator==(const Aliases&) const = default;
+  int expanded = 0;  // the expansions made so far, in every script read with this table
+
+  // The same definitions, however often they were expanded.
+  bool operator==(const Aliases& other) const { return byName == other.byName && anyName == other.anyName; }
 };
 
 // Whether `text` is a shell variable's name: a letter or "_", then letters, digits and "_".
