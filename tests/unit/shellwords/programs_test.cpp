@@ -1,6 +1,7 @@
 // The programs a command line runs, through wrappers, shells, eval and keywords.
 #include "shellwords/programs.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,18 @@ TEST(ProgramRuns, MarksTextPastTheSubstitutionLimitAsUnseen) {
   for (int i = 0; i < 101; ++i) deep += "$(";
   const std::vector<std::string> runs = runsOf(deep + "vx a");
   EXPECT_EQ(runs.front(), "unseen: substitutions nested deeper than the hook reads");
+}
+
+// An alias that runs itself again, through eval or a backquote, stops at the reader's limits.
+TEST(ProgramRuns, StopsAnAliasThatRunsItself) {
+  for (const std::string script : {"alias a='eval \"a;a;a;a;a;a;a;a;a;a;a;a\"'\na", "alias a='`a` `a`'\na"}) {
+    SCOPED_TRACE(script);
+    const std::vector<std::string> runs = runsOf(script);
+    EXPECT_LT(runs.size(), 10000u);
+    EXPECT_NE(std::find_if(runs.begin(), runs.end(),
+                           [](const std::string& r) { return r.starts_with("unseen: "); }),
+              runs.end());
+  }
 }
 
 TEST(ProgramName, IsTheLastPathElementWithoutExe) {
