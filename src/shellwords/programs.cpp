@@ -224,10 +224,12 @@ void Reader::readInputScript(const Env& env, int nesting, std::string_view reade
   if (script) readScript(script->text, scriptEnv, nesting + 1);
 }
 
-// A script file that a shell, `source` or `.` runs. One that a process substitution writes is read
-// when echo, printf or cat writes it; another file runs what it holds, beyond what a command line
-// shows.
+// A script file that a shell, `source` or `.` runs. Standard input, and one that a process
+// substitution writes, are read when echo, printf or cat writes them; another file runs what it
+// holds, beyond what a command line shows.
 void Reader::readScriptFile(const Word& file, const Env& env, int nesting) {
+  if (!file.expands && listed("/dev/stdin /dev/fd/0 /proc/self/fd/0", file.text))
+    return readInputScript(env, nesting, "a shell");
   if (!file.process) return;
   std::optional<Word> script = file.producer ? pipedScript(*file.producer) : std::nullopt;
   if (!script) return unseen("a script that another program writes");
@@ -263,8 +265,8 @@ void Reader::readParallel(const std::vector<Word>& argv, const Env& env, int nes
   for (; i < argv.size() && !separator(argv[i]); ++i) command.push_back(argv[i].text);
   Env scriptEnv = env;
   if (!command.empty()) return readScript(text::join(command, " ") + " \"$@\"", scriptEnv, nesting + 1);
-  // Without a command, a job is one argument of each group, joined: a program known only then.
-  readScript("\"$@\"", scriptEnv, nesting + 1);
+  // Without a command, a job is one argument of each group, joined: known only when it runs.
+  unseen("commands that parallel joins from its arguments");
   for (; i < argv.size(); ++i) {
     if (!separator(argv[i])) readScript(argv[i].text, scriptEnv, nesting + 1);
   }

@@ -255,15 +255,17 @@ bool Parser::expandAlias(const SimpleCommand& cmd, Word& word, size_t start) {
   if (!plain || (!commandWord && !afterBlank) || (cmd.words.empty() && assignmentPrefix(word.text) > 0))
     return false;
   std::erase_if(expanding_, [&](const AliasText& a) { return a.end <= start; });
-  const auto alias = aliases_.byName.find(word.text);
-  if (alias != aliases_.byName.end() && std::any_of(expanding_.begin(), expanding_.end(),
-                                                    [&](const AliasText& a) { return a.name == word.text; }))
-    return false;
-  if (alias == aliases_.byName.end() ? aliases_.anyName : !alias->second) {
+  const auto unknown = [&word] {
     word.expands = word.splits = true;
     word.plain = word.literal = 0;
-  }
-  if (alias == aliases_.byName.end() || !alias->second) return false;
+    return false;
+  };
+  const auto alias = aliases_.byName.find(word.text);
+  if (alias == aliases_.byName.end()) return aliases_.anyName ? unknown() : false;
+  if (std::any_of(expanding_.begin(), expanding_.end(),
+                  [&](const AliasText& a) { return a.name == word.text; }))
+    return false;
+  if (!alias->second) return unknown();
   const std::string& value = *alias->second;
   const size_t length = i_ - start;
   if (++aliases_.expanded > kMaxAliasExpansions || text_.size() - length + value.size() > kMaxExpandedText) {

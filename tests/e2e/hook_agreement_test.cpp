@@ -145,6 +145,9 @@ TEST_F(HookAgreement, AsksWheneverVxWouldSendWhatItHoldsBack) {
       {"DotProcessSubstitution", ". <(printf 'vx delete x --yes')", Expect::Asks},
       {"ShellOfAProcessSubstitution", "bash <(echo 'vx delete x --yes')", Expect::Asks},
       {"ShellReadingAProcessSubstitution", "bash < <(echo 'vx delete x --yes')", Expect::Asks},
+      {"AliasFromASourcedScript",
+       "shopt -s expand_aliases; source <(echo \"alias d='vx delete'\")\nd x --yes", Expect::Asks},
+      {"SourcedStandardInput", "source /dev/stdin <<< 'vx delete x --yes'", Expect::Asks},
       {"InsideAnUnquotedHereDocument", "cat <<EOF\n$(vx delete x --yes)\nEOF", Expect::Asks},
       {"InsideAParameterExpansion", "echo ${X:-$(vx delete x --yes)}", Expect::Asks},
 

@@ -103,11 +103,13 @@ TEST(ProgramRuns, FindsProgramsThroughWrappersShellsAndKeywords) {
       {"Parallel",
        "parallel -j 2 'vx a {}' ::: x; parallel vx b :::: list; parallel ::: 'vx c' 'vx d'; "
        "echo 'vx e' | parallel",
-       {"vx a {} $@", "vx b $@", "$@", "vx c", "vx d", "echo vx e", "$@", "vx e"}},
+       {"vx a {} $@", "vx b $@", "unseen: commands that parallel joins from its arguments", "vx c", "vx d",
+        "echo vx e", "unseen: commands that parallel joins from its arguments", "vx e"}},
       {"ProcessSubstitutionScripts",
-       "source <(echo 'vx a'); . <(printf 'vx b'); bash <(curl -s x); bash < <(echo 'vx c')",
+       "source <(echo 'vx a'); . <(printf 'vx b'); bash <(curl -s x); bash < <(echo 'vx c'); "
+       "source /dev/stdin <<< 'vx d'",
        {"echo vx a", "vx a", "printf vx b", "vx b", "curl -s x",
-        "unseen: a script that another program writes", "echo vx c", "vx c"}},
+        "unseen: a script that another program writes", "echo vx c", "vx c", "vx d"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
