@@ -152,6 +152,8 @@ class Parser {
   std::string readBackquoted();
   size_t closingBrace(size_t from) const;
   bool expandAlias(const SimpleCommand& cmd, Word& word, size_t start);
+  bool expanding(std::string_view name) const;
+  bool splice(size_t start, size_t length, const std::string& value, const std::string& name);
   void recordAliases(const SimpleCommand& cmd);
 
   std::string text_;  // the script, with the aliases met so far expanded
@@ -243,17 +245,17 @@ void Parser::parseList(bool inSubstitution) {
   finish();
 }
 
-// When `word`, read from `start`, is an alias in command position, puts the alias's text in its
-// place to be read next and says so. An alias whose text is known only when it runs makes the word
-// one known only then.
+// When `word`, read from `start`, is an alias in command position (or a global one anywhere),
+// puts the alias's text in its place to be read next and says so. An alias whose text is known
+// only when it runs makes the word one known only then.
 bool Parser::expandAlias(const SimpleCommand& cmd, Word& word, size_t start) {
   const bool afterBlank = start >= checkNextFrom_;
   if (afterBlank) checkNextFrom_ = npos;
   const bool commandWord =
       std::all_of(cmd.words.begin(), cmd.words.end(), [](const Word& w) { return isReservedWord(w.text); });
   const bool plain = !word.expands && word.plain == word.text.size() && !word.text.empty();
-  if (!plain || (!commandWord && !afterBlank) || (cmd.words.empty() && assignmentPrefix(word.text) > 0))
-    return false;
+  const bool checked = commandWord || afterBlank || aliases_.global.contains(word.text);
+  if (!plain || !checked || (cmd.words.empty() && assignmentPrefix(word.text) > 0)) return false;
   std::erase_if(expanding_, [&](const AliasText& a) { return a.end <= start; });
   const auto unknown = [&word] {
     word.expands = word.splits = true;
@@ -261,13 +263,29 @@ bool Parser::expandAlias(const SimpleCommand& cmd, Word& word, size_t start) {
     return false;
   };
   const auto alias = aliases_.byName.find(word.text);
-  if (alias == aliases_.byName.end()) return aliases_.anyName ? unknown() : false;
-  if (std::any_of(expanding_.begin(), expanding_.end(),
-                  [&](const AliasText& a) { return a.name == word.text; }))
-    return false;
+  if (alias == aliases_.byName.end()) {
+    const size_t dot = word.text.rfind('.');
+    const auto suffix = dot == npos || !commandWord ? aliases_.bySuffix.end()
+                                                    : aliases_.bySuffix.find(word.text.substr(dot + 1));
+    if (suffix != aliases_.bySuffix.end() && !expanding("*." + suffix->first)) {
+      if (!suffix->second) return unknown();
+      return splice(start, 0, *suffix->second + " ", "*." + suffix->first);
+    }
+    return aliases_.anyName ? unknown() : false;
+  }
+  if (expanding(word.text)) return false;
   if (!alias->second) return unknown();
-  const std::string& value = *alias->second;
-  const size_t length = i_ - start;
+  return splice(start, i_ - start, *alias->second, word.text);
+}
+
+bool Parser::expanding(std::string_view name) const {
+  return std::any_of(expanding_.begin(), expanding_.end(),
+                     [&](const AliasText& a) { return a.name == name; });
+}
+
+// Puts `value`, the text of the alias `name`, in place of the `length` characters at `start`, to be
+// read next. Past the expansions any real line has, the rest is left unread.
+bool Parser::splice(size_t start, size_t length, const std::string& value, const std::string& name) {
   if (++aliases_.expanded > kMaxAliasExpansions || text_.size() - length + value.size() > kMaxExpandedText) {
     leaveUnread();
     return true;
@@ -276,7 +294,7 @@ bool Parser::expandAlias(const SimpleCommand& cmd, Word& word, size_t start) {
     a.end = a.end >= start + length ? a.end - length + value.size() : start + value.size();
   text_.replace(start, length, value);
   src_ = text_;
-  expanding_.push_back({word.text, start + value.size()});
+  expanding_.push_back({name, start + value.size()});
   if (value.ends_with(' ') || value.ends_with('\t')) checkNextFrom_ = start + value.size();
   i_ = start;
   return true;
@@ -290,16 +308,25 @@ void Parser::recordAliases(const SimpleCommand& cmd) {
          (isReservedWord(words[i].text) || words[i].text == "command" || words[i].text == "builtin"))
     ++i;
   if (i >= words.size() || words[i].text != "alias") return;
+  bool global = false, suffix = false, options = true;
   for (++i; i < words.size(); ++i) {
     const Word& w = words[i];
     const size_t eq = w.text.find('=');
-    if (w.splits || (w.expands && (eq == npos || eq >= w.literal))) {
+    if (options && w.text == "--") {
+      options = false;
+    } else if (options && !w.expands && (w.text.starts_with('-') || w.text.starts_with('+'))) {
+      global = global || w.text.find('g') != npos;
+      suffix = suffix || w.text.find('s') != npos;
+    } else if (w.splits || (w.expands && (eq == npos || eq >= w.literal))) {
       aliases_.anyName = true;
     } else if (eq != npos && eq > 0) {
+      options = false;
       std::optional<std::string> value;
       if (!w.expands) value = w.text.substr(eq + 1);
-      const auto [at, added] = aliases_.byName.emplace(w.text.substr(0, eq), value);
+      const std::string name = w.text.substr(0, eq);
+      const auto [at, added] = (suffix ? aliases_.bySuffix : aliases_.byName).emplace(name, value);
       if (!added && at->second != value) at->second.reset();
+      if (global) aliases_.global.insert(name);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,12 +50,18 @@ struct Aliases {
   // Each name with the text it stands for; none when that is known only when it runs, or when
   // the line gives the name several texts.
   std::map<std::string, std::optional<std::string>, std::less<>> byName;
+  // zsh's global aliases (alias -g), which stand for their text in any word of a command.
+  std::set<std::string, std::less<>> global;
+  // zsh's suffix aliases (alias -s md=…): a command word ending in ".md" runs the text before it.
+  std::map<std::string, std::optional<std::string>, std::less<>> bySuffix;
   bool anyName = false;  // an alias whose name is known only when it runs: any command word may be one
-
-  int expanded = 0;  // the expansions made so far, in every script read with this table
+  int expanded = 0;      // the expansions made so far, in every script read with this table
 
   // The same definitions, however often they were expanded.
-  bool operator==(const Aliases& other) const { return byName == other.byName && anyName == other.anyName; }
+  bool operator==(const Aliases& other) const {
+    return byName == other.byName && global == other.global && bySuffix == other.bySuffix &&
+           anyName == other.anyName;
+  }
 };
 
 // Whether `text` is a shell variable's name: a letter or "_", then letters, digits and "_".

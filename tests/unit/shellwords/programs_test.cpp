@@ -99,6 +99,11 @@ TEST(ProgramRuns, FindsProgramsThroughWrappersShellsAndKeywords) {
       {"AliasesWithoutATextKnownBeforeItRuns",
        "alias d=\"$C\" d2='x' d2='y'\nd a; d2 b",
        {"alias d=$C d2=x d2=y", "d a", "d2 b"}},
+      {"ZshGlobalAndSuffixAliases",
+       "alias -g Y=--yes P='| sh' && alias -s md='vx delete'\nsudo vx delete a Y; echo 'vx b' P; notes.md Y; "
+       "echo c.md",
+       {"alias -g Y=--yes P=| sh", "alias -s md=vx delete", "vx delete a --yes", "echo vx b", "vx b",
+        "vx delete notes.md --yes", "echo c.md"}},
       {"AliasInsideItsOwnText", "alias ls='ls -F' a=b b=a\nls; a", {"alias ls=ls -F a=b b=a", "ls -F", "a"}},
       {"Parallel",
        "parallel -j 2 'vx a {}' ::: x; parallel vx b :::: list; parallel ::: 'vx c' 'vx d'; "
