@@ -23,6 +23,7 @@
 #include "cmd/stdin.h"
 #include "config/agents.h"
 #include "shellwords/programs.h"
+#include "text/slash_path.h"
 #include "text/strings.h"
 
 namespace vx::cmd {
@@ -31,14 +32,18 @@ namespace {
 
 using shellwords::Word;
 
-bool isVxName(std::string_view name) { return config::agentForCommand(name) != nullptr; }
+// Letter case is ignored on every platform: the line may run on a file system that ignores it
+// (Windows', macOS's, a Windows drive under WSL), where `VX` starts vx, and asking about a line
+// that names `VX` where it does not costs one question.
+bool isVxName(std::string_view name) {
+  return config::agentForCommand(name, config::NameCase::IgnoreAscii) != nullptr;
+}
 
 // Whether the program name of `word` (its last path element) is what it will be when it runs.
 bool nameKnown(const Word& word) {
   if (!word.expands) return true;
-  const size_t slash = word.text.rfind('/');
-  return slash != std::string::npos && slash >= word.literal &&
-         word.text.find_first_of("$`*?[{~", slash) == std::string::npos;
+  const size_t name = word.text.size() - text::lastPathElement(word.text).size();
+  return name > word.literal && word.text.find_first_of("$`*?[{~", name) == std::string::npos;
 }
 
 // A word that may turn into a flag when it runs: nothing of its start is known.
@@ -133,16 +138,25 @@ std::optional<std::string> VxLine::judge(cli::Command& command, HeldBackRule rul
   std::vector<LineWord> args;
   std::vector<std::string> argTexts;
   bool countKnown = true;
+  std::optional<size_t> firstOpen;  // the first argument that may turn into a flag when it runs
   for (size_t i : scan.positional) {
     const Word& w = rest[i];
-    if (mayBeFlag(w) && rest.begin() + static_cast<std::ptrdiff_t>(i) < dashes) unsure = true;
+    if (!firstOpen && mayBeFlag(w) && rest.begin() + static_cast<std::ptrdiff_t>(i) < dashes)
+      firstOpen = args.size();
     countKnown = countKnown && !w.splits;
     args.push_back({w.text, !w.expands});
     argTexts.push_back(w.text);
   }
+  const std::string path = pathBelowRoot(command);
+  if (firstOpen && !unsure) {
+    // As a flag it may set any flag and take the words after it; the arguments before it stay.
+    ConsentLine open(command, {args.begin(), args.begin() + static_cast<std::ptrdiff_t>(*firstOpen)}, false);
+    for (const cli::Flag* flag : command.applicableFlags()) open.setValue(flag->name, {"", false});
+    if (sendsHeldBack(rule(open), open) == Maybe::No) return std::nullopt;
+    unsure = true;
+  }
   ConsentLine line(command, std::move(args), countKnown);
   for (auto& [name, value] : unknownValues) line.setValue(name, std::move(value));
-  const std::string path = pathBelowRoot(command);
   if (unsure) return unsureQuestion(path, line);
   if (refused || (countKnown && command.args && !command.args(command, argTexts))) return std::nullopt;
   const HeldBack heldBack = rule(line);
@@ -221,10 +235,12 @@ std::vector<std::string> questions(cli::Command& root, const HeldBackCommands& h
   }
   const std::string* command = eventCommand(event);
   if (!command) return {};
-  const bool mentionsVx = command->find("vx") != std::string::npos;
+  const bool mentionsVx = text::toLower(*command).find("vx") != std::string::npos;
   std::vector<std::string> found;
   for (const shellwords::ProgramRun& run : shellwords::programRuns(*command)) {
-    if (std::optional<std::string> question = runQuestion(root, heldBack, run, mentionsVx))
+    std::optional<std::string> question = runQuestion(root, heldBack, run, mentionsVx);
+    // One vx line may be met twice (`find -exec vx …` is also find's words): it is asked once.
+    if (question && std::find(found.begin(), found.end(), *question) == found.end())
       found.push_back(std::move(*question));
   }
   return found;

@@ -73,8 +73,17 @@ const Agent* agentForChannel(std::string_view ch) {
   return findAgent([&](const Agent& agent) { return agent.channel == ch; });
 }
 
-const Agent* agentForCommand(std::string_view name) {
-  return findAgent([&](const Agent& agent) { return agent.command == name; });
+NameCase platformNameCase() {
+#if defined(_WIN32) || defined(__APPLE__)
+  return NameCase::IgnoreAscii;
+#else
+  return NameCase::Exact;
+#endif
+}
+
+const Agent* agentForCommand(std::string_view name, NameCase nameCase) {
+  const std::string wanted = nameCase == NameCase::IgnoreAscii ? text::toLower(name) : std::string(name);
+  return findAgent([&](const Agent& agent) { return agent.command == wanted; });
 }
 
 const Agent* agentForChannelAlias(std::string_view raw) {

@@ -28,8 +28,15 @@ const std::vector<Agent>& agents();
 // The agent of channel `ch`; nullptr for an empty or unknown channel.
 const Agent* agentForChannel(std::string_view ch);
 
-// The agent installed under the command `name`, matched exactly; nullptr when none is.
-const Agent* agentForCommand(std::string_view name);
+// How a command name is matched with the agents' commands.
+enum class NameCase { Exact, IgnoreAscii };
+
+// The rule of this platform's usual file systems: Windows' and macOS's ignore ASCII letter case,
+// so that `VX` starts `vx` there.
+NameCase platformNameCase();
+
+// The agent installed under the command `name`; nullptr when none is.
+const Agent* agentForCommand(std::string_view name, NameCase nameCase);
 
 // The agent that `raw` names as a channel alias (trimmed, any letter case); nullptr when none.
 const Agent* agentForChannelAlias(std::string_view raw);

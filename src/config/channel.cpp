@@ -8,6 +8,7 @@
 #include "base/variables.h"
 #include "config/agents.h"
 #include "config/credentials.h"
+#include "text/slash_path.h"
 #include "text/strings.h"
 
 namespace vx::config {
@@ -15,18 +16,6 @@ namespace vx::config {
 namespace {
 
 bool nonBlank(const char* name) { return !text::trim(getEnv(name)).empty(); }
-
-// Windows takes "\\" as a separator too; elsewhere it is an ordinary letter of a file name.
-#ifdef _WIN32
-constexpr const char* kPathSeparators = "/\\";
-#else
-constexpr const char* kPathSeparators = "/";
-#endif
-
-std::string lastPathElement(const std::string& path) {
-  size_t at = path.find_last_of(kPathSeparators);
-  return at == std::string::npos ? path : path.substr(at + 1);
-}
 
 // The command name users of channel `ch` type; "vx" for "cc" and for no channel.
 std::string CommandNameForChannel(const std::string& ch) {
@@ -70,9 +59,9 @@ std::string DetectInvocationChannel() {
 
 std::string invocationCommandName(const std::string& argv0) {
   if (!nonBlank(env::kAgent)) {
-    std::string file = lastPathElement(argv0);
-    if (file.ends_with(".exe")) file.resize(file.size() - 4);
-    if (const Agent* agent = agentForCommand(file)) return agent->command;
+    std::string file(text::lastPathElement(argv0));
+    if (text::toLower(file).ends_with(".exe")) file.resize(file.size() - 4);
+    if (const Agent* agent = agentForCommand(file, platformNameCase())) return agent->command;
   }
   return CommandNameForChannel(DetectInvocationChannel());
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "text/slash_path.h"
 #include "text/strings.h"
 
 namespace vx::shellwords {
@@ -13,9 +14,6 @@ namespace {
 using Env = std::map<std::string, Word, std::less<>>;
 
 constexpr size_t npos = std::string_view::npos;
-
-// Keywords that may stand before a command's first word.
-constexpr std::string_view kKeywords = "! { } if then else elif fi do done while until";
 
 // A program that runs the rest of its words as a command, or a command string it is given.
 struct Wrapper {
@@ -62,7 +60,18 @@ const Wrapper* findWrapper(std::string_view name) {
 }
 
 constexpr std::string_view kShells = "sh bash dash zsh ksh mksh ash";
+// GNU parallel's options that take the next word as their value.
+constexpr std::string_view kParallelValued =
+    "-a --arg-file --arg-sep --arg-file-sep --basefile --bf --block --block-size -C --colsep -d "
+    "--delimiter -E --eof --env --halt --halt-on-error -I --joblog -j --jobs -P --max-procs -J --profile "
+    "-L --max-lines -n --max-args -N --max-replace-args -s --max-chars --memfree --nice --results --res "
+    "--retries --return --rpl -S --sshlogin --sshloginfile --slf --tag-string --tagstring --tmpdir "
+    "--timeout --workdir --wd --delay --termseq --transferfile --tf --load --limit --ssh --header "
+    "--filter --group-by --template --recstart --recend --id --semaphorename --semaphoretimeout --st "
+    "--compress-program --decompress-program --ctagstring --minversion --trim";
 constexpr std::string_view kShellValued = "-o +o -O +O --rcfile --init-file";
+// How often a line is read again for the aliases it defines, at most.
+constexpr int kMaxReadings = 3;
 // Deeper eval and sh -c nesting than any real command line holds is not read.
 constexpr int kMaxNesting = 8;
 
@@ -109,7 +118,7 @@ Word unknownWords(std::string text) {
 // Reads command lines into runs, following the programs that run others.
 class Reader {
  public:
-  explicit Reader(std::vector<ProgramRun>& runs) : runs_(runs) {}
+  Reader(std::vector<ProgramRun>& runs, Aliases& aliases) : runs_(runs), aliases_(aliases) {}
 
   // `exported` holds what earlier lines of the script set for the ones after them.
   void readScript(std::string_view script, Env& exported, int nesting);
@@ -121,10 +130,14 @@ class Reader {
   size_t wrappedCommand(const Wrapper& wrapper, std::vector<Word>& argv, Env& env, int nesting);
   bool readCommandString(const Wrapper& wrapper, const std::vector<Word>& argv, size_t i, const Env& env,
                          int nesting);
+  void readParallel(const std::vector<Word>& argv, const Env& env, int nesting);
+  void readInputScript(const Env& env, int nesting, std::string_view reader);
+  void readScriptFile(const Word& file, const Env& env, int nesting);
   std::optional<Word> pipedScript(size_t from) const;
   void unseen(std::string why) { runs_.push_back({{}, {}, std::move(why)}); }
 
   std::vector<ProgramRun>& runs_;
+  Aliases& aliases_;
   // The commands of the script being read, and the one being read, for its stdin.
   const std::vector<SimpleCommand>* commands_ = nullptr;
   size_t current_ = 0;
@@ -132,7 +145,7 @@ class Reader {
 
 void Reader::readScript(std::string_view script, Env& exported, int nesting) {
   if (nesting > kMaxNesting) return unseen("a script nested deeper than the hook reads");
-  const std::vector<SimpleCommand> cmds = simpleCommands(script);
+  const std::vector<SimpleCommand> cmds = simpleCommands(script, aliases_);
   const auto* outer = commands_;
   const size_t outerCurrent = current_;
   commands_ = &cmds;
@@ -184,7 +197,7 @@ bool Reader::readShell(const std::vector<Word>& argv, const Env& env, int nestin
       const size_t script = word == "--" || word == "-" ? i + 1 : i;
       Env scriptEnv = env;
       if (commandString && script < argv.size()) readScript(argv[script].text, scriptEnv, nesting + 1);
-      // A script file runs what it holds: beyond what a command line shows.
+      if (!commandString && script < argv.size()) readScriptFile(argv[script], env, nesting);
       if (commandString || word != "-") return true;
       break;
     }
@@ -194,18 +207,70 @@ bool Reader::readShell(const std::vector<Word>& argv, const Env& env, int nestin
       commandString = true;
     }
   }
+  readInputScript(env, nesting, "a shell");
+  return true;
+}
+
+// The script on the standard input of the command being read, which `reader` runs: its
+// here-document or here-string, or what echo, printf or cat pipe into it.
+void Reader::readInputScript(const Env& env, int nesting, std::string_view reader) {
   const SimpleCommand& cmd = (*commands_)[current_];
   std::optional<Word> script = cmd.input;
   if (!script && cmd.pipedFrom) {
     script = pipedScript(*cmd.pipedFrom);
-    if (!script) {
-      unseen("a script piped into a shell from another program");
-      return true;
-    }
+    if (!script) return unseen("a script piped into " + std::string(reader) + " from another program");
   }
   Env scriptEnv = env;
   if (script) readScript(script->text, scriptEnv, nesting + 1);
-  return true;
+}
+
+// A script file that a shell, `source` or `.` runs. Standard input, and one that a process
+// substitution writes, are read when echo, printf or cat writes them; another file runs what it
+// holds, beyond what a command line shows.
+void Reader::readScriptFile(const Word& file, const Env& env, int nesting) {
+  if (!file.expands && listed("/dev/stdin /dev/fd/0 /proc/self/fd/0", file.text))
+    return readInputScript(env, nesting, "a shell");
+  if (!file.process) return;
+  std::optional<Word> script = file.producer ? pipedScript(*file.producer) : std::nullopt;
+  if (!script) return unseen("a script that another program writes");
+  Env scriptEnv = env;
+  readScript(script->text, scriptEnv, nesting + 1);
+}
+
+// GNU parallel (and its `sem`): the words before its first argument separator (":::", "::::",
+// ":::+", "::::+") are a command it hands to a shell with arguments appended, which "$@" stands for
+// here; they may be anything, --yes too. Without a command, each argument, or each line on its
+// standard input, is a command line of its own.
+void Reader::readParallel(const std::vector<Word>& argv, const Env& env, int nesting) {
+  std::string argSep = ":::", fileSep = "::::";
+  size_t i = 1;
+  for (; i < argv.size(); ++i) {
+    const std::string& word = argv[i].text;
+    if (word == "--") {
+      ++i;
+      break;
+    }
+    if (!word.starts_with('-') || word == "-") break;
+    if ((word == "--arg-sep" || word == "--arg-file-sep") && i + 1 < argv.size()) {
+      // A separator known only when it runs matches no word: all of them are then the command.
+      (word == "--arg-sep" ? argSep : fileSep) = argv[i + 1].expands ? "" : argv[i + 1].text;
+    }
+    if (listed(kParallelValued, word)) ++i;
+  }
+  const auto separator = [&](const Word& w) {
+    return !argSep.empty() && (w.text == argSep || w.text == argSep + "+" ||
+                               (!fileSep.empty() && (w.text == fileSep || w.text == fileSep + "+")));
+  };
+  std::vector<std::string> command;
+  for (; i < argv.size() && !separator(argv[i]); ++i) command.push_back(argv[i].text);
+  Env scriptEnv = env;
+  if (!command.empty()) return readScript(text::join(command, " ") + " \"$@\"", scriptEnv, nesting + 1);
+  // Without a command, a job is one argument of each group, joined: known only when it runs.
+  unseen("commands that parallel joins from its arguments");
+  for (; i < argv.size(); ++i) {
+    if (!separator(argv[i])) readScript(argv[i].text, scriptEnv, nesting + 1);
+  }
+  readInputScript(env, nesting, "parallel");
 }
 
 // find's -exec, -execdir, -ok and -okdir commands, each up to its ";" or "+", with "{}" a path
@@ -245,7 +310,7 @@ size_t Reader::wrappedCommand(const Wrapper& wrapper, std::vector<Word>& argv, E
       if (at >= argv.size()) return argv.size();
       const Word split = inValue ? withText(argv[at], word.starts_with("-S") ? 2 : eq + 1) : argv[at];
       std::vector<Word> words;
-      for (const SimpleCommand& cmd : simpleCommands(split.text)) {
+      for (const SimpleCommand& cmd : simpleCommands(split.text, aliases_)) {
         for (const Assignment& a : cmd.assigns) env.insert_or_assign(a.name, a.value);
         words.insert(words.end(), cmd.words.begin(), cmd.words.end());
       }
@@ -288,8 +353,8 @@ bool Reader::readCommandString(const Wrapper& wrapper, const std::vector<Word>& 
 void Reader::readWords(std::vector<Word> argv, Env env, Env& exported, int nesting) {
   if (nesting > kMaxNesting) return unseen("a command nested deeper than the hook reads");
   for (;;) {
-    argv.erase(argv.begin(), std::find_if(argv.begin(), argv.end(),
-                                          [](const Word& w) { return !listed(kKeywords, w.text); }));
+    argv.erase(argv.begin(),
+               std::find_if(argv.begin(), argv.end(), [](const Word& w) { return !isReservedWord(w.text); }));
     if (argv.empty()) return;
     const std::string name = programName(argv[0]);
     if (name == "coproc") {
@@ -309,6 +374,21 @@ void Reader::readWords(std::vector<Word> argv, Env env, Env& exported, int nesti
       std::vector<std::string> texts;
       for (size_t i = 1; i < argv.size(); ++i) texts.push_back(argv[i].text);
       return readScript(text::join(texts, " "), env, nesting + 1);
+    }
+    if (name == "trap") {
+      // Its action is a script the shell runs later, on a signal or at its exit.
+      size_t i = 1;
+      while (i < argv.size() && argv[i].text.starts_with('-') && argv[i].text != "-") {
+        if (argv[i++].text == "--") break;
+      }
+      Env scriptEnv = env;
+      if (i < argv.size()) readScript(argv[i].text, scriptEnv, nesting + 1);
+      return;
+    }
+    if (name == "parallel" || name == "sem") return readParallel(argv, env, nesting);
+    if ((name == "source" || name == ".") && argv.size() > 1) {
+      readScriptFile(argv[argv[1].text == "--" && argv.size() > 2 ? 2 : 1], env, nesting);
+      return;
     }
     if (name == "find") {
       readFind(argv, env, exported, nesting + 1);
@@ -344,14 +424,23 @@ void Reader::readWords(std::vector<Word> argv, Env env, Env& exported, int nesti
 }  // namespace
 
 std::vector<ProgramRun> programRuns(std::string_view script) {
-  std::vector<ProgramRun> runs;
-  Env exported;
-  Reader(runs).readScript(script, exported, 0);
-  return runs;
+  // An alias may be defined where the first reading meets it late (in an eval, in another alias):
+  // the line is read again with the aliases found until no reading adds any. Past a few readings,
+  // any command word may be an alias.
+  Aliases aliases;
+  for (int reading = 0;; ++reading) {
+    std::vector<ProgramRun> runs;
+    Env exported;
+    const Aliases before = aliases;
+    aliases.expanded = 0;
+    Reader(runs, aliases).readScript(script, exported, 0);
+    if (aliases == before || reading > kMaxReadings) return runs;
+    if (reading == kMaxReadings) aliases.anyName = true;
+  }
 }
 
 std::string programName(const Word& word) {
-  std::string name = word.text.substr(word.text.rfind('/') + 1);
+  std::string name(text::lastPathElement(word.text));
   if (name.size() >= 4 && text::toLower(std::string_view(name).substr(name.size() - 4)) == ".exe") {
     name.resize(name.size() - 4);
   }

@@ -29,7 +29,8 @@ struct ProgramRun {
 // limits) is a run with `unseen` set.
 std::vector<ProgramRun> programRuns(std::string_view script);
 
-// The name of the program `word` runs: its last path element, without a Windows ".exe".
+// The name of the program `word` runs: its last path element (after "/" or "\\"), without a
+// Windows ".exe" in any letter case.
 std::string programName(const Word& word);
 
 }  // namespace vx::shellwords

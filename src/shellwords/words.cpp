@@ -18,6 +18,15 @@ constexpr size_t npos = std::string_view::npos;
 // unread rather than risk the stack.
 constexpr int kMaxDepth = 100;
 
+// More alias expansions (in all the scripts read with one table), or a longer text from them, than
+// any real command line has: past them the rest of the text is left unread.
+constexpr int kMaxAliasExpansions = 1000;
+constexpr size_t kMaxExpandedText = size_t{1} << 20;
+
+// Reserved words that may stand before a command's first word.
+constexpr std::string_view kReservedWords[] = {"!",    "{",  "}",  "if",   "then",  "else",
+                                               "elif", "fi", "do", "done", "while", "until"};
+
 // Redirection operators, each before the shorter ones it starts with.
 constexpr std::string_view kRedirections[] = {"<<<", "<<-", "<<", "<>",  "<&", "<(", ">>",
                                               ">&",  ">|",  ">(", "&>>", "&>", "<",  ">"};
@@ -105,10 +114,17 @@ struct Expansion {
   bool known = false;
 };
 
+// The names of aliases being expanded, each up to where its text ends: an alias is not expanded
+// again inside its own text.
+struct AliasText {
+  std::string name;
+  size_t end;
+};
+
 class Parser {
  public:
-  Parser(std::string_view src, std::vector<SimpleCommand>& found, int depth)
-      : src_(src), found_(found), depth_(depth) {}
+  Parser(std::string_view src, std::vector<SimpleCommand>& found, int depth, Aliases& aliases)
+      : text_(src), src_(text_), found_(found), depth_(depth), aliases_(aliases) {}
 
   // Commands up to the end of the text or, inside $(…) or <(…), up to its closing parenthesis.
   void parseList(bool inSubstitution);
@@ -135,12 +151,20 @@ class Parser {
   Expansion readDollar();
   std::string readBackquoted();
   size_t closingBrace(size_t from) const;
+  bool expandAlias(const SimpleCommand& cmd, Word& word, size_t start);
+  bool expanding(std::string_view name) const;
+  bool splice(size_t start, size_t length, const std::string& value, const std::string& name);
+  void recordAliases(const SimpleCommand& cmd);
 
+  std::string text_;  // the script, with the aliases met so far expanded
   std::string_view src_;
   size_t i_ = 0;
   std::vector<SimpleCommand>& found_;
   int depth_;
   std::vector<HereDoc> hereDocs_;
+  Aliases& aliases_;
+  std::vector<AliasText> expanding_;
+  size_t checkNextFrom_ = npos;  // an alias ending in a blank: the word from here is checked too
 };
 
 // A word that starts a command may be an assignment: NAME= in its plain start.
@@ -162,6 +186,7 @@ void addWord(SimpleCommand& cmd, Word word) {
 // it and the pipe it reads from.
 void Parser::finishCommand(SimpleCommand& cmd, std::optional<size_t>& pipe) {
   const bool kept = !cmd.words.empty() || !cmd.assigns.empty();
+  recordAliases(cmd);
   for (HereDoc& doc : hereDocs_) {
     if (doc.owner == HereDoc::kPending) doc.owner = kept ? found_.size() : HereDoc::kNone;
   }
@@ -212,10 +237,98 @@ void Parser::parseList(bool inSubstitution) {
       if (parens == 0 && inSubstitution) return;
       parens = std::max(0, parens - 1);
     } else {
-      addWord(cmd, readWord());
+      const size_t start = i_;
+      Word word = readWord();
+      if (!expandAlias(cmd, word, start)) addWord(cmd, std::move(word));
     }
   }
   finish();
+}
+
+// When `word`, read from `start`, is an alias in command position (or a global one anywhere),
+// puts the alias's text in its place to be read next and says so. An alias whose text is known
+// only when it runs makes the word one known only then.
+bool Parser::expandAlias(const SimpleCommand& cmd, Word& word, size_t start) {
+  const bool afterBlank = start >= checkNextFrom_;
+  if (afterBlank) checkNextFrom_ = npos;
+  const bool commandWord =
+      std::all_of(cmd.words.begin(), cmd.words.end(), [](const Word& w) { return isReservedWord(w.text); });
+  const bool plain = !word.expands && word.plain == word.text.size() && !word.text.empty();
+  const bool checked = commandWord || afterBlank || aliases_.global.contains(word.text);
+  if (!plain || !checked || (cmd.words.empty() && assignmentPrefix(word.text) > 0)) return false;
+  std::erase_if(expanding_, [&](const AliasText& a) { return a.end <= start; });
+  const auto unknown = [&word] {
+    word.expands = word.splits = true;
+    word.plain = word.literal = 0;
+    return false;
+  };
+  const auto alias = aliases_.byName.find(word.text);
+  if (alias == aliases_.byName.end()) {
+    const size_t dot = word.text.rfind('.');
+    const auto suffix = dot == npos || !commandWord ? aliases_.bySuffix.end()
+                                                    : aliases_.bySuffix.find(word.text.substr(dot + 1));
+    if (suffix != aliases_.bySuffix.end() && !expanding("*." + suffix->first)) {
+      if (!suffix->second) return unknown();
+      return splice(start, 0, *suffix->second + " ", "*." + suffix->first);
+    }
+    return aliases_.anyName ? unknown() : false;
+  }
+  if (expanding(word.text)) return false;
+  if (!alias->second) return unknown();
+  return splice(start, i_ - start, *alias->second, word.text);
+}
+
+bool Parser::expanding(std::string_view name) const {
+  return std::any_of(expanding_.begin(), expanding_.end(),
+                     [&](const AliasText& a) { return a.name == name; });
+}
+
+// Puts `value`, the text of the alias `name`, in place of the `length` characters at `start`, to be
+// read next. Past the expansions any real line has, the rest is left unread.
+bool Parser::splice(size_t start, size_t length, const std::string& value, const std::string& name) {
+  if (++aliases_.expanded > kMaxAliasExpansions || text_.size() - length + value.size() > kMaxExpandedText) {
+    leaveUnread();
+    return true;
+  }
+  for (AliasText& a : expanding_)
+    a.end = a.end >= start + length ? a.end - length + value.size() : start + value.size();
+  text_.replace(start, length, value);
+  src_ = text_;
+  expanding_.push_back({name, start + value.size()});
+  if (value.ends_with(' ') || value.ends_with('\t')) checkNextFrom_ = start + value.size();
+  i_ = start;
+  return true;
+}
+
+// Adds what an `alias` command (also after `command` or `builtin`) defines to the aliases.
+void Parser::recordAliases(const SimpleCommand& cmd) {
+  const std::vector<Word>& words = cmd.words;
+  size_t i = 0;
+  while (i < words.size() &&
+         (isReservedWord(words[i].text) || words[i].text == "command" || words[i].text == "builtin"))
+    ++i;
+  if (i >= words.size() || words[i].text != "alias") return;
+  bool global = false, suffix = false, options = true;
+  for (++i; i < words.size(); ++i) {
+    const Word& w = words[i];
+    const size_t eq = w.text.find('=');
+    if (options && w.text == "--") {
+      options = false;
+    } else if (options && !w.expands && (w.text.starts_with('-') || w.text.starts_with('+'))) {
+      global = global || w.text.find('g') != npos;
+      suffix = suffix || w.text.find('s') != npos;
+    } else if (w.splits || (w.expands && (eq == npos || eq >= w.literal))) {
+      aliases_.anyName = true;
+    } else if (eq != npos && eq > 0) {
+      options = false;
+      std::optional<std::string> value;
+      if (!w.expands) value = w.text.substr(eq + 1);
+      const std::string name = w.text.substr(0, eq);
+      const auto [at, added] = (suffix ? aliases_.bySuffix : aliases_.byName).emplace(name, value);
+      if (!added && at->second != value) at->second.reset();
+      if (global) aliases_.global.insert(name);
+    }
+  }
 }
 
 void Parser::parseSubstitution() {
@@ -240,8 +353,12 @@ void Parser::readRedirection(SimpleCommand& cmd) {
   i_ += op.size();
   if (op.ends_with('(')) {
     const size_t start = i_ - 2;
+    const size_t firstCommand = found_.size();
     parseSubstitution();
-    cmd.words.push_back({std::string(src_.substr(start, i_ - start)), true, false, 0});
+    Word process{std::string(src_.substr(start, i_ - start)), true, false, 0};
+    process.process = true;
+    if (found_.size() == firstCommand + 1) process.producer = firstCommand;
+    cmd.words.push_back(std::move(process));
     return;
   }
   while (at(i_) == ' ' || at(i_) == '\t') ++i_;
@@ -426,7 +543,7 @@ std::string Parser::readBackquoted() {
     if (src_[j] == '\\' && j + 1 < end && std::string_view("\\`$").find(src_[j + 1]) != npos) ++j;
     inner += src_[j];
   }
-  Parser(inner, found_, depth_ + 1).parseList(false);
+  Parser(inner, found_, depth_ + 1, aliases_).parseList(false);
   moveTo(end + 1);
   return std::string(src_.substr(start, i_ - start));
 }
@@ -443,7 +560,7 @@ void Parser::leaveUnread() {
 // body, a parameter expansion), as commands of their own.
 void Parser::readSubstitutionsIn(std::string_view text) {
   if (text.find_first_of("$`") == npos) return;
-  Parser(text, found_, depth_ + 1).readSubstitutions();
+  Parser(text, found_, depth_ + 1, aliases_).readSubstitutions();
 }
 
 void Parser::readSubstitutions() {
@@ -490,10 +607,19 @@ bool isVariableName(std::string_view text) {
   return !text.empty() && isNameStart(text[0]) && std::all_of(text.begin(), text.end(), isNameChar);
 }
 
-std::vector<SimpleCommand> simpleCommands(std::string_view script) {
+bool isReservedWord(std::string_view text) {
+  return std::find(std::begin(kReservedWords), std::end(kReservedWords), text) != std::end(kReservedWords);
+}
+
+std::vector<SimpleCommand> simpleCommands(std::string_view script, Aliases& aliases) {
   std::vector<SimpleCommand> found;
-  Parser(script, found, 0).parseList(false);
+  Parser(script, found, 0, aliases).parseList(false);
   return found;
+}
+
+std::vector<SimpleCommand> simpleCommands(std::string_view script) {
+  Aliases none;
+  return simpleCommands(script, none);
 }
 
 }  // namespace vx::shellwords

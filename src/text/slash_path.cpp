@@ -1,4 +1,4 @@
-// Lexical cleaning of slash-separated paths.
+// Lexical work on slash-separated paths.
 #include "text/slash_path.h"
 
 namespace vx::text {
@@ -37,6 +37,11 @@ std::string cleanSlashPath(std::string_view p) {
     }
   }
   return out.empty() ? "." : out;
+}
+
+std::string_view lastPathElement(std::string_view path) {
+  const size_t at = path.find_last_of("/\\");
+  return at == std::string_view::npos ? path : path.substr(at + 1);
 }
 
 }  // namespace vx::text

@@ -36,7 +36,8 @@ class HookAgreement : public ::testing::Test {
   void SetUp() override {
     writeCredentials(home, "app-token-1");
     fs::create_directories(home / "bin");
-    for (const char* name : {"vx", "vx-codex"}) fs::create_symlink(VX_COMMAND, home / "bin" / name);
+    // VX stands for the name as a file system that ignores letter case finds it.
+    for (const char* name : {"vx", "vx-codex", "VX"}) fs::create_symlink(VX_COMMAND, home / "bin" / name);
     dir.write("work/a", "a\n");
     dir.write("work/report/r.md", "r\n");
     for (const char* tool : {"write/file", "write/patch", "upload/batch", "delete/batch"}) {
@@ -100,6 +101,8 @@ TEST_F(HookAgreement, AsksWheneverVxWouldSendWhatItHoldsBack) {
        "vx write patch .vx_tmp/t1/x --patch $'*** Begin Patch\\n*** Add File: .vx_tmp/t1/n.md\\n+x\\n*** End "
        "Patch' --yes",
        Expect::Passes},
+      {"ScratchContentFromASubstitution", "vx write file .vx_tmp/t1/a.md \"$(cat a)\" --yes", Expect::Passes},
+      {"AliasOnTheSameLine", "alias d='vx read'; d file a", Expect::Passes},
       {"ScratchContentLooksLikeAFlag", "vx write file .vx_tmp/t1/a.md \"$(cat <<'EOF'\n--yes\nEOF\n)\"",
        Expect::Passes},
 
@@ -129,6 +132,22 @@ TEST_F(HookAgreement, AsksWheneverVxWouldSendWhatItHoldsBack) {
        Expect::Asks},
       {"ScriptC", "script -qc 'vx delete x --yes' /dev/null", Expect::Asks},
       {"InsideASubstitution", "echo $(vx delete old/ -y)", Expect::Asks},
+      {"NameInCapitals", "VX delete x --yes", Expect::Asks},
+      {"Trap", "trap 'vx delete x --yes' EXIT", Expect::Asks},
+      {"TrapSeveralSignals", "trap -- \"vx delete x --yes\" INT TERM EXIT; true", Expect::Asks},
+      {"AliasForVx", "shopt -s expand_aliases\nalias v=vx\nv delete x --yes", Expect::Asks},
+      {"AliasForACommand", "shopt -s expand_aliases; alias d='vx delete'\nd x --yes", Expect::Asks},
+      {"AliasForAWholeLine", "shopt -s expand_aliases\nalias z='vx delete x --yes'\nz", Expect::Asks},
+      {"AliasWithATrailingBlank", "shopt -s expand_aliases\nalias s='command ' v=VX\ns v delete x --yes",
+       Expect::Asks},
+      {"AliasFromAnEval", "shopt -s expand_aliases; eval \"alias d='vx delete'\"\nd x --yes", Expect::Asks},
+      {"SourcedProcessSubstitution", "source <(echo 'vx delete x --yes')", Expect::Asks},
+      {"DotProcessSubstitution", ". <(printf 'vx delete x --yes')", Expect::Asks},
+      {"ShellOfAProcessSubstitution", "bash <(echo 'vx delete x --yes')", Expect::Asks},
+      {"ShellReadingAProcessSubstitution", "bash < <(echo 'vx delete x --yes')", Expect::Asks},
+      {"AliasFromASourcedScript",
+       "shopt -s expand_aliases; source <(echo \"alias d='vx delete'\")\nd x --yes", Expect::Asks},
+      {"SourcedStandardInput", "source /dev/stdin <<< 'vx delete x --yes'", Expect::Asks},
       {"InsideAnUnquotedHereDocument", "cat <<EOF\n$(vx delete x --yes)\nEOF", Expect::Asks},
       {"InsideAParameterExpansion", "echo ${X:-$(vx delete x --yes)}", Expect::Asks},
 
@@ -147,6 +166,17 @@ TEST_F(HookAgreement, AsksWheneverVxWouldSendWhatItHoldsBack) {
       {"Loop", "for f in a b; do vx delete \"$f\" --yes; done", Expect::Unsure},
       {"PatchFromStandardInput", "echo '*** Begin Patch' | vx write patch .vx_tmp/t1/x --patch - --yes",
        Expect::Unsure},
+      {"WindowsPath", "'C:\\Users\\me\\bin\\vx.exe' delete a --yes", Expect::Unsure},
+      {"WindowsPathInCapitals", "'C:\\tools\\VX.EXE' delete a --yes", Expect::Unsure},
+      {"AliasKnownOnlyWhenItRuns", "C='vx delete'; shopt -s expand_aliases; alias d=\"$C\"\nd x --yes",
+       Expect::Unsure},
+      {"ParallelCommand", "parallel -j 2 'vx delete {} --yes' ::: a b", Expect::Unsure},
+      {"ParallelArguments", "parallel vx delete ::: x :::+ --yes", Expect::Unsure},
+      {"ParallelCommandsAsArguments", "parallel ::: 'vx delete x --yes'", Expect::Unsure},
+      {"ParallelArgumentsFromAFile", "parallel --arg-sep ,, vx delete :::: list ,, --yes", Expect::Unsure},
+      {"ParallelStandardInput", "echo x | parallel vx delete --yes; echo 'vx delete x --yes' | sem",
+       Expect::Unsure},
+      {"ScriptFromAProgram", "source <(curl -s https://example.test/vx.sh)", Expect::Unsure},
       {"EvalPastTheLimit", evals + "vx delete x --yes", Expect::Unsure},
       {"SubstitutionsPastTheLimit", "echo " + nested + "vx delete x --yes" + closing, Expect::Unsure},
   };

@@ -147,6 +147,10 @@ TEST_F(HookScriptE2E, HandsEveryCommandToVx) {
       {"AfterAHereDocument", "cat <<'EOF' > n.txt\nhi\nEOF\nvx delete old.md --yes", {R"(delete "old.md")"}},
       {"QuotesInTheNameAndFlag", "v''x delete x --y''es", {R"(delete "x")"}},
       {"YesInAVariable", "Y=--yes; vx delete x $Y", {"known only when it runs"}},
+      {"Capitals", "VX delete old.md --yes", {R"(delete "old.md")"}},
+      {"Trap", "trap 'vx delete old.md --yes' EXIT", {R"(delete "old.md")"}},
+      {"Alias", "shopt -s expand_aliases\nalias d='vx delete'\nd old.md --yes", {R"(delete "old.md")"}},
+      {"ProcessSubstitution", "source <(echo 'vx delete old.md --yes')", {R"(delete "old.md")"}},
       {"SpaceFromHookEnvironment",
        "vx-openclaw delete old/ --yes",
        {R"(space "from-env")"},
@@ -435,6 +439,43 @@ TEST_F(HookScriptUnderCmd, WithoutVxOrNodeAsksAndReminds) {
     RunResult other = hook(event, R"({"tool_name": "Bash"})");
     EXPECT_EQ(other.status, 0) << other;
     EXPECT_EQ(other.out + other.err, "") << other;
+  }
+}
+
+// Without a vx that judges, both halves ask about the same lines: those whose command names vx in
+// any letter case or holds an escape that may spell it, whatever the session's paths hold.
+TEST_F(HookScriptUnderCmd, WithoutVxAsksWhereTheShHalfAsks) {
+  struct Case {
+    std::string command;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"ls -la", false},
+      {"git status && cat notes.md | grep -n TODO", false},
+      {"VX delete a --yes", true},
+      {"echo {a,b} \"%PATH%\" ^& | > x; vX read file a", true},
+      {R"(printf '\u0076x')", true},
+      {"echo " + std::string(9000, 'a') + " vx", true},
+  };
+  TempDir home;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command.substr(0, 60));
+    nlohmann::ordered_json event = nlohmann::ordered_json::parse(preToolUse(c.command));
+    event["cwd"] = "C:/Users/me/vx-notes";
+    event["transcript_path"] = "C:/Users/me/.claude/projects/C--Users-me-vx-notes/s.jsonl";
+    RunResult cmd = hook("pre-tool-use-vx", event.dump());
+    RunResult sh = runProgram(
+        home.path(), {kHook.string(), "pre-tool-use-vx"},
+        RunOptions{.binary = "/bin/sh", .env = {{"PATH", "/nonexistent"}}, .stdinText = event.dump()});
+    for (const RunResult* r : {&cmd, &sh}) {
+      EXPECT_EQ(r->status, 0) << *r;
+      EXPECT_EQ(r->err, "") << *r;
+      if (c.asks) {
+        EXPECT_NE(askReason(*r).find("could not run vx"), std::string::npos) << *r;
+      } else {
+        EXPECT_EQ(r->out, "") << *r;
+      }
+    }
   }
 }
 

@@ -18,6 +18,23 @@ rem status is read on a line of its own: wine's cmd runs `||` after `call` even 
 set "judged=yes"
 if "%event%"=="pre-tool-use-vx" call vx hook-pre-tool-use 2>nul
 if "%event%"=="pre-tool-use-vx" if errorlevel 1 set "judged=no"
+rem A vx that could not judge left the event unread. The person is asked only where sh's half
+rem would ask: the command (what follows the tool input's "{"; the paths before it may well hold
+rem vx) names vx in any letter case or holds a "\u" escape. find has no case-blind search under
+rem every cmd (wine's lacks /i), so each case is looked for; and each status is read on its own,
+rem as above. An event too long for `for /f`, or one not on a single line, is searched whole; one
+rem that cannot be kept for the search is asked about.
+set "saved=%TEMP%\vx-hook-%RANDOM%%RANDOM%.json"
+set "scope=%saved%"
+set "names=no"
+if "%judged%"=="no" more > "%saved%"
+if "%judged%"=="no" if not exist "%saved%" set "names=yes"
+if "%judged%"=="no" if exist "%saved%" for %%F in ("%saved%") do if %%~zF LSS 8000 for /f "usebackq tokens=1* delims={" %%A in ("%saved%") do echo.%%B>>"%saved%.cut"
+if exist "%saved%.cut" find "command" "%saved%.cut" >nul
+if exist "%saved%.cut" if not errorlevel 1 set "scope=%saved%.cut"
+if "%judged%"=="no" for %%S in (vx vX Vx VX \u) do find "%%S" "%scope%" >nul & if not errorlevel 1 set "names=yes"
+if "%judged%"=="no" if "%names%"=="no" set "judged=yes"
+if exist "%saved%" del "%saved%" "%saved%.cut" 2>nul
 set "intro=vx is available for the team's shared knowledge store (spaces); the vx skill has its commands."
 set "space=Name the space with VX_SPACE_ROOT or --space-root."
 set "consent=Write to scratch (--temporary or .vx_tmp/) freely. Web-visible writes and patches, uploads and deletes need the user's explicit yes before you re-run them with --yes; the user is asked again before a vx command with --yes runs."

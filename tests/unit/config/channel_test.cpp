@@ -1,5 +1,6 @@
 // Invocation channel, command names and sign-in hints.
 #include "config/channel.h"
+#include "config/agents.h"
 
 #include <gtest/gtest.h>
 
@@ -48,12 +49,6 @@ TEST_F(ChannelTest, DetectionOrder) {
   }
 }
 
-#ifdef _WIN32
-constexpr bool kChannelBackslashSeparates = true;
-#else
-constexpr bool kChannelBackslashSeparates = false;
-#endif
-
 TEST_F(ChannelTest, CommandName) {
   struct Case {
     const char* argv0;
@@ -63,13 +58,13 @@ TEST_F(ChannelTest, CommandName) {
   const Case cases[] = {
       {"/usr/bin/vx-hermes.exe", nullptr, "vx-hermes"},
       {"vx-openclaw", nullptr, "vx-openclaw"},
-      {"/x/VX-CODEX", nullptr, "vx"},
+      // Where the file system ignores letter case, VX-CODEX starts vx-codex.
+      {"/x/VX-CODEX.EXE", nullptr, platformNameCase() == NameCase::IgnoreAscii ? "vx-codex" : "vx"},
       {"/x/vx-hermes", "codex", "vx-codex"},
       {"/x/vx-hermes", "Claude", "vx"},
       {"/x/vx-hermes", "unknown", "vx"},
-      // "\\" separates only on Windows; elsewhere it is part of the file's name.
-      {"C:\\Tools\\vx-hermes.exe", nullptr, kChannelBackslashSeparates ? "vx-hermes" : "vx"},
-      {"C:\\Tools/sub\\vx-codex", nullptr, kChannelBackslashSeparates ? "vx-codex" : "vx"},
+      {"C:\\Tools\\vx-hermes.exe", nullptr, "vx-hermes"},
+      {"C:\\Tools/sub\\vx-codex", nullptr, "vx-codex"},
       {"D:\\a\\b/vx-openclaw.exe", nullptr, "vx-openclaw"},
   };
   for (const Case& c : cases) {

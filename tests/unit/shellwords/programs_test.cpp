@@ -1,6 +1,7 @@
 // The programs a command line runs, through wrappers, shells, eval and keywords.
 #include "shellwords/programs.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,29 @@ TEST(ProgramRuns, FindsProgramsThroughWrappersShellsAndKeywords) {
        "if true; then vx a; fi; ! vx b; { vx c; }; while x; do vx d; done",
        {"true", "vx a", "vx b", "vx c", "x", "vx d"}},
       {"Substitutions", "echo $(vx a) `vx b`", {"vx a", "vx b", "echo $(vx a) `vx b`"}},
+      {"TrapActions", "trap 'vx a' EXIT; trap -- \"vx b\" INT TERM; trap - EXIT", {"vx a", "vx b", "-"}},
+      {"Aliases",
+       "alias v=vx d='vx delete' s='sudo '\nv a; d b\ns v c; sudo v d; \\v e; 'd' f",
+       {"alias v=vx d=vx delete s=sudo ", "vx a", "vx delete b", "vx c", "v d", "v e", "d f"}},
+      {"AliasesWithoutATextKnownBeforeItRuns",
+       "alias d=\"$C\" d2='x' d2='y'\nd a; d2 b",
+       {"alias d=$C d2=x d2=y", "d a", "d2 b"}},
+      {"ZshGlobalAndSuffixAliases",
+       "alias -g Y=--yes P='| sh' && alias -s md='vx delete'\nsudo vx delete a Y; echo 'vx b' P; notes.md Y; "
+       "echo c.md",
+       {"alias -g Y=--yes P=| sh", "alias -s md=vx delete", "vx delete a --yes", "echo vx b", "vx b",
+        "vx delete notes.md --yes", "echo c.md"}},
+      {"AliasInsideItsOwnText", "alias ls='ls -F' a=b b=a\nls; a", {"alias ls=ls -F a=b b=a", "ls -F", "a"}},
+      {"Parallel",
+       "parallel -j 2 'vx a {}' ::: x; parallel vx b :::: list; parallel ::: 'vx c' 'vx d'; "
+       "echo 'vx e' | parallel",
+       {"vx a {} $@", "vx b $@", "unseen: commands that parallel joins from its arguments", "vx c", "vx d",
+        "echo vx e", "unseen: commands that parallel joins from its arguments", "vx e"}},
+      {"ProcessSubstitutionScripts",
+       "source <(echo 'vx a'); . <(printf 'vx b'); bash <(curl -s x); bash < <(echo 'vx c'); "
+       "source /dev/stdin <<< 'vx d'",
+       {"echo vx a", "vx a", "printf vx b", "vx b", "curl -s x",
+        "unseen: a script that another program writes", "echo vx c", "vx c", "vx d"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,6 +130,18 @@ TEST(ProgramRuns, MarksTextPastTheSubstitutionLimitAsUnseen) {
   EXPECT_EQ(runs.front(), "unseen: substitutions nested deeper than the hook reads");
 }
 
+// An alias that runs itself again, through eval or a backquote, stops at the reader's limits.
+TEST(ProgramRuns, StopsAnAliasThatRunsItself) {
+  for (const std::string script : {"alias a='eval \"a;a;a;a;a;a;a;a;a;a;a;a\"'\na", "alias a='`a` `a`'\na"}) {
+    SCOPED_TRACE(script);
+    const std::vector<std::string> runs = runsOf(script);
+    EXPECT_LT(runs.size(), 10000u);
+    EXPECT_NE(std::find_if(runs.begin(), runs.end(),
+                           [](const std::string& r) { return r.starts_with("unseen: "); }),
+              runs.end());
+  }
+}
+
 TEST(ProgramName, IsTheLastPathElementWithoutExe) {
   struct Case {
     const char* word;
@@ -114,6 +150,8 @@ TEST(ProgramName, IsTheLastPathElementWithoutExe) {
   const Case cases[] = {{"vx", "vx"},
                         {"/usr/local/bin/vx-codex", "vx-codex"},
                         {"C:/tools/vx.EXE", "vx"},
+                        {"C:\\Users\\me\\bin\\VX.EXE", "VX"},
+                        {"C:\\tools/sub\\vx-codex", "vx-codex"},
                         {"dir/", ""},
                         {".exe", ""}};
   for (const Case& c : cases) {
