@@ -2,7 +2,6 @@
 #include "selfmanage/hooks.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -18,8 +17,6 @@
 #include "text/strings.h"
 
 namespace vx::selfmanage {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -242,7 +239,7 @@ Result<ojson> readSettings(const std::string& path) {
 
 // Keeps the mode of the file it replaces; a new file gets 0644 minus the umask.
 mode_t settingsMode(const std::string& path) {
-  if (struct stat st{}; ::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+  if (auto mode = fileMode(path)) return *mode & 07777;
   mode_t mask = ::umask(0);
   ::umask(mask);
   return 0644 & ~mask;
@@ -251,10 +248,10 @@ mode_t settingsMode(const std::string& path) {
 }  // namespace
 
 Result<std::string> registerClaudeHooks(const std::string& settingsPath, const std::string& sharedSkillDir) {
-  const fs::path hooksDir = fs::path(sharedSkillDir) / "hooks";
-  const std::string hookCmd = cleanPath(hooksDir / "run-hook.cmd");
+  const std::string hooksDir = joinPath(sharedSkillDir, {"hooks"});
+  const std::string hookCmd = joinPath(hooksDir, {"run-hook.cmd"});
   HooksMap fresh;
-  if (auto tmpl = readTemplate(cleanPath(hooksDir / "hooks.json")); tmpl && !tmpl->empty()) {
+  if (auto tmpl = readTemplate(joinPath(hooksDir, {"hooks.json"})); tmpl && !tmpl->empty()) {
     fresh = rewriteTemplate(std::move(*tmpl), hookCmd);
   } else {
     fresh = builtInEntries(hookCmd);

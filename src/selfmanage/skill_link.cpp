@@ -33,7 +33,7 @@ Result<std::string> SymlinkSkill(const std::string& targetDir) {
     return std::unexpected(wrapError("create target directory", made.error()));
   }
 
-  const std::string symlinkPath = cleanPath(pathFromUtf8(targetDir) / "vx");
+  const std::string symlinkPath = joinPath(targetDir, {"vx"});
   switch (entryKind(symlinkPath)) {
     case EntryKind::Nothing:
       break;
@@ -71,7 +71,7 @@ std::string inferClaudeSettingsPath(const std::string& targetDir, const std::str
   for (;;) {
     if (baseOf(dir) == ".claude") return utf8FromPath(pathFromUtf8(dir) / "settings.json");
     std::string parent = dirOf(dir);
-    if (parent == dir) return cleanPath(pathFromUtf8(home) / ".claude" / "settings.json");
+    if (parent == dir) return joinPath(home, {".claude", "settings.json"});
     // Beside each folder on the way up, never below the target: a .claude inside the target
     // belongs to a project nested there, not to the target.
     if (fs::path candidate = pathFromUtf8(parent) / ".claude"; isDirectory(utf8FromPath(candidate))) {
