@@ -34,7 +34,7 @@ Result<std::string> SymlinkSkill(const std::string& targetDir) {
   }
 
   const std::string symlinkPath = joinPath(targetDir, {"vx"});
-  switch (entryKind(symlinkPath)) {
+  switch (entryKind(symlinkPath, sourceDir)) {
     case EntryKind::Nothing:
       break;
     case EntryKind::Link:

@@ -8,7 +8,7 @@
 namespace vx::selfmanage {
 
 // Makes `targetDir`/vx a symbolic link to the shared skill folder ~/.agents/skills/vx (home from
-// HOME), creating `targetDir` when needed and replacing an old link, then registers the hooks in
+// HOME; on Windows a junction where the system refuses the link), creating `targetDir` when needed and replacing an old link, then registers the hooks in
 // the settings file that governs `targetDir`, and records both for purge (linkRecordPath; a record
 // that cannot be written is passed over). Returns the lines to print: the link line, then the
 // registration line or a warning when registration failed (still a success). Fails when the
