@@ -15,59 +15,58 @@
 // program starts and can load libcurl; when `vx` itself (Claude Code's command) is among them, it
 // runs `vx symbol_link ~/.claude/skills`, which links the skill for Claude Code and registers its
 // hooks in ~/.claude/settings.json. An npm install also writes each command's completion scripts
-// where bash, zsh and fish look for a user's own. What it puts outside the skill folder is listed
-// in the folder's .installed.json, so `vx purge` removes it with the folder.
+// where bash, zsh and fish look for a user's own, each by a rename, so that a link there is
+// replaced and never written through; a file there that vx did not write stays. Hermes, which
+// reads its skills from $HERMES_HOME/skills, gets a link there to its folder. The completion
+// scripts are listed in the folder's .installed.json, so `vx purge` removes them with the folder.
+// npm hides what install scripts print unless told --foreground-scripts: every line is also kept
+// in ~/.agents/skills/vx/install.log.
 //
 // An earlier copy of a folder is replaced whole, except that the SKILL.md of the shared folder vx
 // belongs to the vx package alone: an agent's package ships that folder (it holds the hooks and
 // the updater) without it, and keeps one that the vx package installed. Every agent's folder gets
 // its own copy of the shared removal script (vx/scripts/purge.mjs), so `vx purge` finds it with
-// that agent alone installed. The home directory is the one vx uses: USERPROFILE, else the
-// account's home directory, else HOME.
+// that agent alone installed, with the module it shares with the updater (home.mjs). The home
+// directory is the one vx and the agent hosts use (home.mjs): USERPROFILE, else HOME, else the
+// account's home directory.
 //
 // Exit status 0 when the folders are in place, whatever else could not be set up (each such
-// trouble is one line that says what to run); 1 when a folder could not be put in place.
+// trouble is one line that says what to run); 1 when a folder could not be put in place, or when
+// there is no vx program for this platform (then no folder is put in place).
 
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
-import { fileURLToPath } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const REQUIREMENTS =
   "Linux x86-64 or arm64 with glibc 2.35 or newer and libcurl (libcurl.so.4; Debian and Ubuntu: libcurl4), or Windows x64";
 
-function homeDir() {
-  if (process.env.USERPROFILE) return process.env.USERPROFILE;
-  try {
-    const home = os.userInfo().homedir;
-    if (home) return home;
-  } catch {
-    // No account record: fall back to HOME, as vx does.
-  }
-  return process.env.HOME ?? "";
+// The removal script and the module it needs, which every skill folder gets a copy of.
+const SHARED_SCRIPTS = ["purge.mjs", "home.mjs"];
+
+// `file` as one word of a command line to type.
+function commandWord(file) {
+  if (process.platform === "win32") return /[\s&^|<>()]/.test(file) ? `"${file}"` : file;
+  return /^[\w@%+=:,./-]+$/.test(file) ? file : `'${file.replaceAll("'", "'\\''")}'`;
 }
 
-// `file` under the home directory written with "~", as a user would type it.
-function tilde(file, home) {
-  return file === home || file.startsWith(home + path.sep) ? "~" + file.slice(home.length) : file;
-}
-
-// Copies `source` next to `dest` first, with a copy of `purgeScript` when it has no removal
-// script of its own, and swaps it in, so an interrupted run never leaves half a folder behind. A
+// Copies `source` next to `dest` first, with copies of the shared scripts in `scriptsDir` it has
+// none of its own of, and swaps it in, so an interrupted run never leaves half a folder behind. A
 // link at `dest` (a developer's checkout) is replaced, not followed. With `keepSkill`, when
 // `source` has no SKILL.md, the SKILL.md and .installed.json at `dest` stay: they belong to the
 // package that does ship it.
-function replaceFolder(source, dest, purgeScript, keepSkill) {
+function replaceFolder(source, dest, scriptsDir, keepSkill) {
   const staging = `${dest}.installing-${process.pid}`;
   fs.rmSync(staging, { recursive: true, force: true });
   fs.cpSync(source, staging, { recursive: true });
-  const ownPurge = path.join(staging, "scripts", "purge.mjs");
-  if (!fs.existsSync(ownPurge)) {
-    fs.mkdirSync(path.dirname(ownPurge), { recursive: true });
-    fs.copyFileSync(purgeScript, ownPurge);
+  for (const script of SHARED_SCRIPTS) {
+    const own = path.join(staging, "scripts", script);
+    if (fs.existsSync(own)) continue;
+    fs.mkdirSync(path.dirname(own), { recursive: true });
+    fs.copyFileSync(path.join(scriptsDir, script), own);
   }
   if (keepSkill && !fs.existsSync(path.join(staging, "SKILL.md"))) {
     for (const name of ["SKILL.md", ".installed.json"]) {
@@ -117,26 +116,45 @@ function installedCommands(folders, manifest) {
   return { commands, fromNpm: false };
 }
 
-// Puts the vx program of this machine's platform package in place of each command of the
-// package, whose bin/ holds only a placeholder that says to run this script: npm installs the one
-// platform package whose os, cpu and libc match (npm_config_os and npm_config_cpu when npm was
-// told another machine's), and the command on npm's bin path is then the program itself, hard-linked
-// where it can be, else copied. On Windows the program goes beside the placeholder as
-// bin/<command>.exe, the name Windows needs, and npm's shims are pointed at it. Returns a line when
-// there is no program to put there.
-export function placePlatformProgram(manifest, commands, packageDir = here, system = process.env.npm_config_os || process.platform) {
+// The C library of this Linux machine, as npm matches the platform packages' "libc" (npm_config_libc
+// when npm was told another machine's); "" elsewhere.
+function libc(system) {
+  if (system !== "linux") return "";
+  if (process.env.npm_config_libc) return process.env.npm_config_libc;
+  return process.report?.getReport?.().header?.glibcVersionRuntime ? "glibc" : "musl";
+}
+
+// The vx program of this machine in the platform package npm installed with the package at
+// `packageDir`: npm installs the one platform package whose os, cpu and libc match (npm_config_os
+// and npm_config_cpu when npm was told another machine's). Gives { program, windows }, or
+// { trouble }: a line that says why there is none.
+export function findPlatformProgram(manifest, packageDir = here, system = process.env.npm_config_os || process.platform) {
   const platform = `${system}-${process.env.npm_config_cpu || process.arch}`;
   const name = Object.keys(manifest.optionalDependencies ?? {}).find((n) => n.endsWith(`-${platform}`));
-  if (!name) return `vx: there is no vx program for ${platform}; vx runs on ${REQUIREMENTS}`;
+  const library = libc(system);
+  if (!name || (library && library !== "glibc")) {
+    const named = library && library !== "glibc" ? `${platform} with ${library}` : platform;
+    return { trouble: `vx: ${named} is not supported: there is no vx program for it; vx runs on ${REQUIREMENTS}` };
+  }
   const windows = system === "win32";
-  let program;
   try {
     const found = createRequire(path.join(packageDir, "package.json")).resolve(`${name}/package.json`);
-    program = path.join(path.dirname(found), "bin", windows ? "vx.exe" : "vx");
+    const program = path.join(path.dirname(found), "bin", windows ? "vx.exe" : "vx");
     fs.accessSync(program, fs.constants.X_OK);
+    return { program, windows };
   } catch {
-    return `vx: ${name}, which holds the vx program for ${platform}, is not installed (were optional dependencies left out?); install again: npm install -g ${manifest.name}`;
+    return {
+      trouble: `vx: ${name}, which holds the vx program for ${platform}, is not installed (were optional dependencies left out?); install again: npm install -g ${manifest.name}`,
+    };
   }
+}
+
+// Puts the program that findPlatformProgram found in place of each command of the package at
+// `packageDir`, whose bin/ holds only a placeholder that says to run this script; the command on
+// npm's bin path is then the program itself, hard-linked where it can be, else copied. On Windows
+// the program goes beside the placeholder as bin/<command>.exe, the name Windows needs, and npm's
+// shims are pointed at it.
+export function placeProgram({ program, windows }, commands, packageDir = here) {
   for (const [command, file] of commands) {
     const dest = windows ? `${file}.exe` : file;
     const staging = `${dest}.installing-${process.pid}`;
@@ -153,7 +171,6 @@ export function placePlatformProgram(manifest, commands, packageDir = here, syst
       commands.set(command, dest);
     }
   }
-  return null;
 }
 
 // npm's shims of a command on Windows (command.cmd for cmd, command.ps1 for PowerShell and an
@@ -207,48 +224,73 @@ function probe(name, program) {
   return { starts: true, trouble: "" };
 }
 
-// Where each shell looks for a user's own completions, and the file name it wants.
-function completionFiles(home, name) {
-  const env = process.env;
-  const dataHome = env.XDG_DATA_HOME || path.join(home, ".local", "share");
-  const configHome = env.XDG_CONFIG_HOME || path.join(home, ".config");
-  const bashDir = env.BASH_COMPLETION_USER_DIR || path.join(dataHome, "bash-completion");
-  return [
-    { shell: "bash", file: path.join(bashDir, "completions", name) },
-    { shell: "zsh", file: path.join(dataHome, "zsh", "site-functions", `_${name}`) },
-    { shell: "fish", file: path.join(configHome, "fish", "completions", `${name}.fish`) },
-  ];
+// The files an earlier install listed in the skill folder `dir`'s .installed.json.
+function installedBefore(dir) {
+  try {
+    const files = JSON.parse(fs.readFileSync(path.join(dir, ".installed.json"), "utf8")).files;
+    return new Set(Array.isArray(files) ? files : []);
+  } catch {
+    return new Set();
+  }
 }
 
-// Writes the completion scripts that `program` prints for itself; returns the files written and
-// the shells that got none.
-function writeCompletions(home, name, program) {
+// Writes the completion scripts that `program` prints for itself, each by a rename over its path,
+// except where a regular file that vx did not write (none of `ours`) stands (`places`: home.mjs);
+// returns the files written and the shells that got none.
+function writeCompletions(places, home, name, program, ours) {
   const written = [];
   const missing = [];
-  for (const { shell, file } of completionFiles(home, name)) {
+  for (const { shell, file } of places.completionFiles(home, name)) {
+    if (isFile(file) && !ours.has(file)) {
+      warn(`${name}: left ${file} alone: vx did not write it`);
+      continue;
+    }
     const run = spawnSync(program, ["completion", shell], { encoding: "utf8" });
     if (run.error || run.status !== 0 || !run.stdout) {
       missing.push(shell);
       continue;
     }
+    const staging = `${file}.installing-${process.pid}`;
     try {
       fs.mkdirSync(path.dirname(file), { recursive: true });
-      fs.writeFileSync(file, run.stdout);
+      fs.writeFileSync(staging, run.stdout);
+      fs.renameSync(staging, file);
       written.push(file);
-    } catch {
-      missing.push(shell);
+    } catch (err) {
+      fs.rmSync(staging, { force: true });
+      warn(`${name}: could not write ${file}: ${err.message}`);
     }
   }
   return { written, missing };
+}
+
+// Links the skill folder `folder` where its agent host looks, when that is not ~/.agents/skills.
+// Only a link is replaced there; on Windows a junction, which needs no privilege.
+function linkForHost(places, home, skillRoot, folder) {
+  const link = places.hostSkillLink(home, folder);
+  if (!link) return;
+  try {
+    const stat = fs.lstatSync(link, { throwIfNoEntry: false });
+    if (stat && !stat.isSymbolicLink()) {
+      warn(`vx: left ${link} alone: it is not a link; link it to ${path.join(skillRoot, folder)} for the host to find the skill`);
+      return;
+    }
+    if (stat) fs.unlinkSync(link);
+    fs.mkdirSync(path.dirname(link), { recursive: true });
+    fs.symlinkSync(path.join(skillRoot, folder), link, "junction");
+    say(`vx: linked ${link} → ${path.join(skillRoot, folder)}`);
+  } catch (err) {
+    warn(`vx: could not link ${link} to ${path.join(skillRoot, folder)}: ${err.message}`);
+  }
 }
 
 // Links the skill for Claude Code and registers its hooks, with vx's own rule for both. Says in
 // one line what was done, or what to run when it could not be done.
 function setUpClaudeCode(home, vx) {
   const target = path.join(home, ".claude", "skills");
-  const retry = `run: vx symbol_link ${tilde(target, home)}`;
-  // vx finds the shared folder through HOME: the one just installed.
-  const run = spawnSync(vx, ["symbol_link", target], { encoding: "utf8", env: { ...process.env, HOME: home } });
+  const retry = `run: vx symbol_link ${commandWord(target)}`;
+  // vx takes its home by the same rule, from the same environment: the one just installed in.
+  const run = spawnSync(vx, ["symbol_link", target], { encoding: "utf8" });
   if (run.error || run.status !== 0) {
     const detail = run.error ? run.error.message : (run.stderr || "").split("\n")[0].replace(/^Error: /, "");
     warn(`vx: Claude Code is not set up (${detail}); ${retry}`);
@@ -256,30 +298,47 @@ function setUpClaudeCode(home, vx) {
   }
   const lines = (run.stdout || "").split("\n");
   const after = (prefix) => (lines.find((l) => l.startsWith(prefix)) ?? "").slice(prefix.length);
-  const link = tilde(after("vx: symlinked → "), home);
+  const link = after("vx: symlinked → ");
   const warning = after("vx: warning: ");
   if (warning) warn(`vx: linked ${link} for Claude Code, but ${warning}; fix that, then ${retry}`);
-  else say(`vx: set up for Claude Code: ${link}, hooks in ${tilde(after("vx: registered hooks → "), home)}`);
+  else say(`vx: set up for Claude Code: ${link}, hooks in ${after("vx: registered hooks → ")}`);
 }
 
+// Every line said, for install.log: npm shows them only with --foreground-scripts.
+const said = [];
+
 function say(line) {
+  said.push(line);
   process.stdout.write(`${line}\n`);
 }
 
 function warn(line) {
+  said.push(line);
   process.stderr.write(`${line}\n`);
 }
 
-function main() {
-  const home = homeDir();
-  if (!home || !path.isAbsolute(home)) {
-    process.stderr.write("vx: cannot find the home directory (set HOME)\n");
+async function main() {
+  const shipped = path.resolve(process.argv[2] ?? path.join(here, "skill"));
+  const scriptsDir = path.join(shipped, "vx", "scripts");
+  if (!SHARED_SCRIPTS.every((script) => fs.existsSync(path.join(scriptsDir, script)))) {
+    warn(`vx: ${shipped} holds no vx skill folder`);
     return 1;
   }
-  const shipped = path.resolve(process.argv[2] ?? path.join(here, "skill"));
-  const purgeScript = path.join(shipped, "vx", "scripts", "purge.mjs");
-  if (!fs.existsSync(purgeScript)) {
-    process.stderr.write(`vx: ${shipped} holds no vx skill folder\n`);
+  // The module that knows vx's home, from the skill folders about to be installed.
+  const places = await import(pathToFileURL(path.join(scriptsDir, "home.mjs")).href);
+  let home;
+  try {
+    home = places.homeDir();
+  } catch (err) {
+    warn(`vx: ${err.message}`);
+    return 1;
+  }
+  // Nothing is put in place for a platform that has no vx program: the skill would name a
+  // command that is not there.
+  const manifest = packageManifest();
+  const found = manifest ? findPlatformProgram(manifest) : null;
+  if (found?.trouble) {
+    warn(found.trouble);
     return 1;
   }
   const skillRoot = path.join(home, ".agents", "skills");
@@ -289,27 +348,22 @@ function main() {
     .filter((e) => e.isDirectory())
     .map((e) => e.name)
     .sort();
+  const ours = new Map(folders.map((folder) => [folder, installedBefore(path.join(skillRoot, folder))]));
   for (const folder of folders) {
-    replaceFolder(path.join(shipped, folder), path.join(skillRoot, folder), purgeScript, folder === "vx");
+    replaceFolder(path.join(shipped, folder), path.join(skillRoot, folder), scriptsDir, folder === "vx");
   }
-  say(`vx: installed ${folders.join(", ")} in ${tilde(skillRoot, home)}`);
+  say(`vx: installed ${folders.join(", ")} in ${skillRoot}`);
+  for (const folder of folders) linkForHost(places, home, skillRoot, folder);
 
-  const manifest = packageManifest();
   const { commands, fromNpm } = installedCommands(folders, manifest);
-  if (fromNpm) {
-    const trouble = placePlatformProgram(manifest, commands);
-    if (trouble) {
-      warn(trouble);
-      return 1;
-    }
-  }
+  if (found) placeProgram(found, commands);
   for (const [name, program] of commands) {
     const { starts, trouble } = probe(name, program);
     if (trouble) warn(trouble);
     if (!starts) continue;
     const installed = { files: [] };
     if (fromNpm) {
-      const { written, missing } = writeCompletions(home, name, program);
+      const { written, missing } = writeCompletions(places, home, name, program, ours.get(name) ?? new Set());
       installed.files = written;
       if (missing.length > 0) warn(`${name}: no completion script for ${missing.join(", ")} (\`${name} completion\` gave none)`);
     }
@@ -318,7 +372,17 @@ function main() {
     }
     if (name === "vx") setUpClaudeCode(home, program);
   }
+  keepLog(skillRoot);
   return 0;
+}
+
+// Bookkeeping only: a log that cannot be written leaves the install as it is.
+function keepLog(skillRoot) {
+  try {
+    fs.writeFileSync(path.join(skillRoot, "vx", "install.log"), said.map((line) => `${line}\n`).join(""));
+  } catch {
+    // See above.
+  }
 }
 
 // Run, not imported (by its tests). Node names this module by its real path, without links.
@@ -332,7 +396,7 @@ function runDirectly() {
 
 if (runDirectly()) {
   try {
-    process.exitCode = main();
+    process.exitCode = await main();
   } catch (err) {
     process.stderr.write(`vx: installing the skill folders failed: ${err?.message ?? String(err)}\n`);
     process.exitCode = 1;

@@ -8,8 +8,10 @@
 
 namespace vx {
 
-// The home directory of every file vx keeps or starts: USERPROFILE when set, else the account
-// record's home, else HOME. Fails with "$HOME is not defined" when all three are empty.
+// The home directory of every file vx keeps or starts, the one agent hosts, npm and git use too:
+// USERPROFILE when set, else HOME (POSIX systems only), else the account record's home. Fails
+// with "$HOME is not defined" when none is set, and names the variable when the home it gives is
+// not an absolute path (USERPROFILE=C:, HOME=relative/path), which is never used as a folder.
 Result<std::string> HomeDir();
 
 // `home`/.agents/skills, cleaned: the folder holding every installed skill folder.

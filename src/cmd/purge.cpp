@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "base/exit.h"
 #include "cmd/session.h"
 #include "config/agents.h"
 #include "selfmanage/purge.h"
@@ -11,10 +12,14 @@ namespace vx::cmd {
 
 namespace {
 
-// The script does the removing and prints what it removed; we only report its failure.
+// The script does the removing and prints what it removed; we only report its failure. A script
+// that failed has said what went wrong, in one line, which no usage text should bury: status 1.
 Status runPurge(cli::Invocation& inv) {
-  if (!inv.args.empty()) return selfmanage::PurgeAgents(inv.args);
-  return selfmanage::Purge();
+  auto done = inv.args.empty() ? selfmanage::Purge() : selfmanage::PurgeAgents(inv.args);
+  if (done) return {};
+  if (done.error().stage == selfmanage::PurgeError::Stage::Setup) return std::unexpected(done.error().error);
+  if (!done.error().error.message.empty()) inv.io.err.write(done.error().error.message + "\n");
+  exitProcess(ExitStatus::Failed);
 }
 
 }  // namespace

@@ -29,6 +29,13 @@ struct UploadOptions {
   bool yes = false, overwrite = false;
 };
 
+std::vector<render::SkippedFile> explainedSkips(const localfs::Plan& plan) {
+  std::vector<render::SkippedFile> skips;
+  skips.reserve(plan.explained.size());
+  for (const localfs::SkippedEntry& e : plan.explained) skips.push_back({e.RelPath, e.Reason});
+  return skips;
+}
+
 // The preview of a big plan is one line per file with nothing else printed meanwhile, so it is
 // written in chunks: a system call per line would cost as much as collecting the plan.
 void preview(Streams& io, const localfs::Plan& plan, const std::string& spaceRoot,
@@ -37,7 +44,7 @@ void preview(Streams& io, const localfs::Plan& plan, const std::string& spaceRoo
   files.reserve(plan.files.size());
   for (const localfs::File& f : plan.files) files.push_back({f.RelPath, f.Size});
   ChunkedWriter w(io.err);
-  render::UploadPreview(w, files, spaceRoot, destDir, plan.skipped);
+  render::UploadPreview(w, files, spaceRoot, destDir, plan.skipped, explainedSkips(plan));
 }
 
 [[noreturn]] void failUpload(Streams& io, const std::string& message) {
@@ -108,7 +115,10 @@ Status runUpload(const UploadOptions& opts, const ToolCall& call, bool jsonOutpu
   auto plan = localfs::Collect(localArgs, opts.destDir);
   if (!plan) failUpload(io, plan.error().message);
   const std::vector<localfs::File>& files = plan->files;
-  if (files.empty()) failUpload(io, "no files to upload after skipping");
+  if (files.empty()) {
+    render::UploadSkipWarnings(io.err, explainedSkips(*plan));
+    failUpload(io, "no files to upload after skipping");
+  }
 
   if (heldBack.held == Maybe::No) {
     preview(io, *plan, spaceRoot, opts.destDir);
@@ -119,6 +129,9 @@ Status runUpload(const UploadOptions& opts, const ToolCall& call, bool jsonOutpu
     io.err.write("\nUse --yes to proceed with upload.\n");
     exitProcess(ExitStatus::Failed);
   }
+
+  // Said before sending, so that a link left out is known however the upload ends.
+  render::UploadSkipWarnings(io.err, explainedSkips(*plan));
 
   std::vector<std::string> localPaths, fileNames;
   localPaths.reserve(files.size());

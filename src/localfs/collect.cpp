@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "localfs/collect_platform.h"
 
 namespace vx::localfs {
@@ -33,10 +35,10 @@ void appendSpaceElement(std::string& out, std::string_view elem) {
   std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '\\', '/');
 }
 
-}  // namespace
-
-void addWalkedFile(Plan& plan, const std::string& spacePrefix, std::string& scratch, const std::string& rel,
-                   const std::string& name, std::string path, int64_t size) {
+// The space path of the entry `name` found at `rel` below a folder argument whose space path is
+// `spacePrefix`.
+std::string walkedSpacePath(const std::string& spacePrefix, std::string& scratch, const std::string& rel,
+                            const std::string& name) {
   // The relative path as one element, built in a reused buffer to spare an allocation.
   scratch.assign(rel);
   if (!rel.empty()) scratch += '/';
@@ -45,7 +47,36 @@ void addWalkedFile(Plan& plan, const std::string& spacePrefix, std::string& scra
   relPath.reserve(spacePrefix.size() + 1 + scratch.size());
   relPath = spacePrefix;
   appendSpaceElement(relPath, scratch);
-  plan.files.push_back(File{std::move(path), std::move(relPath), size});
+  return relPath;
+}
+
+// Why a link is not sent, or empty when it is.
+std::string linkSkipReason(const LinkTarget& target, const std::string& folderArg) {
+  if (!target.cause.empty()) return "link that cannot be followed: " + target.cause;
+  if (!target.inside)
+    return fmt::format("link to a {} outside {}", target.isDir ? "folder" : "file", folderArg);
+  // A walk enters folders, never links: a folder reached twice would be sent twice, or forever.
+  if (target.isDir) return "link to a folder";
+  return "";
+}
+
+}  // namespace
+
+void addWalkedFile(Plan& plan, const std::string& spacePrefix, std::string& scratch, const std::string& rel,
+                   const std::string& name, std::string path, int64_t size) {
+  plan.files.push_back(File{std::move(path), walkedSpacePath(spacePrefix, scratch, rel, name), size});
+}
+
+void addWalkedLink(Plan& plan, const std::string& spacePrefix, std::string& scratch, const std::string& rel,
+                   const std::string& name, std::string path, const LinkTarget& target,
+                   const std::string& folderArg) {
+  std::string reason = linkSkipReason(target, folderArg);
+  if (reason.empty()) {
+    addWalkedFile(plan, spacePrefix, scratch, rel, name, std::move(path), target.size);
+    return;
+  }
+  ++plan.skipped;
+  plan.explained.push_back(SkippedEntry{walkedSpacePath(spacePrefix, scratch, rel, name), std::move(reason)});
 }
 
 bool isSkipped(const std::string& name) {

@@ -16,11 +16,20 @@ struct File {
   int64_t Size = 0;
 };
 
+// An entry of a walked folder that is not sent for a reason of its own, which the preview names.
+struct SkippedEntry {
+  std::string RelPath;  // where it would have gone in the space
+  std::string Reason;   // "link to a file outside docs"
+};
+
 // What an upload sends: its files in argument order (each folder's depth first, entries in byte
-// order of their names), and how many files the skip rule left out.
+// order of their names), and how many entries were left out: by the skip rule, and the links
+// in `explained`, each with its reason. A link inside a walked folder is sent only when it leads
+// to a file inside that folder.
 struct Plan {
   std::vector<File> files;
   int64_t skipped = 0;
+  std::vector<SkippedEntry> explained;
 };
 
 // Expands `paths` (command-line arguments, in order) below `destDir`. On error no partial plan

@@ -20,6 +20,21 @@ Status collectInto(Plan& plan, const std::vector<std::string>& paths, const std:
 void addWalkedFile(Plan& plan, const std::string& spacePrefix, std::string& scratch, const std::string& rel,
                    const std::string& name, std::string path, int64_t size);
 
+// Where a link met in a walk leads, every link on the way resolved.
+struct LinkTarget {
+  std::string cause;    // why it leads nowhere; empty when it leads to something
+  bool inside = false;  // within the folder argument being walked
+  bool isDir = false;
+  int64_t size = 0;
+};
+
+// Adds the link `name`, found as addWalkedFile's files are, with the size of the file it leads to
+// when that file lies inside the walked folder. Any other link is not sent: it is counted and
+// kept with its reason, which names the folder as `folderArg` (the argument as typed).
+void addWalkedLink(Plan& plan, const std::string& spacePrefix, std::string& scratch, const std::string& rel,
+                   const std::string& name, std::string path, const LinkTarget& target,
+                   const std::string& folderArg);
+
 #ifdef _WIN32
 // `arg` made absolute against the current folder (of its drive) and cleaned, links not resolved,
 // with "\" separators and no trailing one but a root's. Fails with the system's cause.

@@ -81,6 +81,7 @@ struct Entry {
   unsigned char type = DT_UNKNOWN;  // from the listing; DT_UNKNOWN where the file system has none
   int err = 0;                      // examining failed
   bool isDir = false;
+  bool isLink = false;
   int64_t size = 0;
 };
 
@@ -119,10 +120,23 @@ Result<Listing> listFolder(const std::string& path, bool followLink) {
   return listing;
 }
 
+// A path that the C library allocated.
+using CPath = std::unique_ptr<char, decltype(&std::free)>;
+
+// Whether the resolved `path` lies within the resolved folder `root` or is that folder. Nothing
+// lies within an empty root.
+bool liesWithin(std::string_view path, std::string_view root) {
+  if (root.empty()) return false;
+  if (root == "/") return true;
+  return path.starts_with(root) && (path.size() == root.size() || path[root.size()] == '/');
+}
+
 // One walk below a folder argument; appends to the plan of the whole Collect call.
 class Walker {
  public:
-  Walker(Plan& plan, std::string spacePrefix) : plan_(plan), spacePrefix_(std::move(spacePrefix)) {}
+  // `arg` as typed, `absPath` the folder it names.
+  Walker(Plan& plan, std::string spacePrefix, const std::string& arg, const std::string& absPath)
+      : plan_(plan), spacePrefix_(std::move(spacePrefix)), arg_(arg), absPath_(absPath) {}
 
   // Visits the entries of `listing` (the folder at `dirPath`, `rel` below the argument), depth
   // first. The error is the cause alone; the caller names the argument.
@@ -140,6 +154,7 @@ class Walker {
         entry.err = errno;
       } else {
         entry.isDir = S_ISDIR(st.st_mode);
+        entry.isLink = S_ISLNK(st.st_mode);
         entry.size = static_cast<int64_t>(st.st_size);
       }
     }
@@ -162,17 +177,44 @@ class Walker {
         ++plan_.skipped;
         continue;
       }
+      if (entry.isLink) {
+        const LinkTarget target = resolveLink(path);
+        addWalkedLink(plan_, spacePrefix_, scratch_, rel, name, std::move(path), target, arg_);
+        continue;
+      }
       addWalkedFile(plan_, spacePrefix_, scratch_, rel, name, std::move(path), entry.size);
     }
     return {};
   }
 
  private:
+  // Where the link at `path` leads, and whether that lies inside the walked folder.
+  LinkTarget resolveLink(const std::string& path) {
+    CPath real(::realpath(path.c_str(), nullptr), &std::free);
+    struct stat st {};
+    if (!real || ::stat(real.get(), &st) != 0) return LinkTarget{std::strerror(errno)};
+    return LinkTarget{"", liesWithin(real.get(), root()), S_ISDIR(st.st_mode),
+                      static_cast<int64_t>(st.st_size)};
+  }
+
+  // The walked folder with its own links resolved, found at the first link met: most walks meet
+  // none. Empty when it cannot be resolved, so that no link counts as inside.
+  const std::string& root() {
+    if (!root_) {
+      CPath real(::realpath(absPath_.c_str(), nullptr), &std::free);
+      root_ = real ? std::string(real.get()) : std::string();
+    }
+    return *root_;
+  }
+
   Plan& plan_;
   std::string scratch_;
   // The space path of the argument folder itself; already clean, so joining below it again
   // gives the same text as joining the destination, the folder name and the relative path.
   std::string spacePrefix_;
+  const std::string& arg_;
+  const std::string& absPath_;
+  std::optional<std::string> root_;
 };
 
 // `arg` made absolute against `cwd` and cleaned, without resolving links.
@@ -182,7 +224,7 @@ std::string absoluteClean(const std::string& arg, const std::string& cwd) {
 }
 
 Result<std::string> currentFolder() {
-  std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+  CPath cwd(::getcwd(nullptr, 0), &std::free);
   if (!cwd) return std::unexpected(wrapError("getwd", Error{std::strerror(errno)}));
   return std::string(cwd.get());
 }
@@ -207,7 +249,7 @@ Status collectOne(const std::string& arg, const std::string& destDir, std::optio
     Status walked = [&]() -> Status {
       auto listing = listFolder(absPath, true);
       if (!listing) return std::unexpected(listing.error());
-      Walker walker(plan, joinSpacePath(destDir, {name}));
+      Walker walker(plan, joinSpacePath(destDir, {name}), arg, absPath);
       return walker.visit(std::move(*listing), absPath, "");
     }();
     if (!walked) return std::unexpected(wrapError(fmt::format("walk {}", arg), walked.error()));

@@ -3,6 +3,8 @@
 // and size as it lists it. The space path is "/"-joined whatever the local separator.
 #include <algorithm>
 #include <cstdint>
+#include <expected>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -22,6 +24,7 @@ namespace {
 struct Entry {
   std::string name;
   bool isDir = false;
+  bool isLink = false;  // a reparse point: a symbolic link, a junction, or a file the system stands in for
   int64_t size = 0;
 };
 
@@ -54,7 +57,8 @@ Result<std::vector<Entry>> listFolder(const std::string& path) {
     const bool isDir =
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
     const int64_t size = (static_cast<int64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-    entries.push_back(Entry{win32::fromUtf16(name), isDir, isDir ? 0 : size});
+    const bool isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    entries.push_back(Entry{win32::fromUtf16(name), isDir, isLink, isDir ? 0 : size});
   } while (FindNextFileW(find, &found));
   const DWORD err = GetLastError();
   FindClose(find);
@@ -63,10 +67,60 @@ Result<std::vector<Entry>> listFolder(const std::string& path) {
   return entries;
 }
 
+struct FileStatus {
+  bool isDir = false;
+  int64_t size = 0;
+  std::wstring finalPath;  // only when asked for: "\\?\C:\..." with every link resolved
+};
+
+// The path the system resolves the open `file` to. Empty when it cannot say.
+std::wstring finalPathOf(HANDLE file) {
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
+  if (n >= path.size()) {
+    path.resize(n);
+    n = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
+  }
+  if (n == 0 || n >= path.size()) return {};
+  path.resize(n);
+  return path;
+}
+
+// Kind and size of what `path` names, links followed, and with `wantFinalPath` where it lies.
+// Fails with the GetLastError code.
+std::expected<FileStatus, DWORD> statFollowing(const std::string& path, bool wantFinalPath) {
+  HANDLE file = CreateFileW(win32::toUtf16(path).c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::unexpected(GetLastError());
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = GetFileInformationByHandle(file, &info);
+  const DWORD err = GetLastError();
+  std::wstring finalPath = ok && wantFinalPath ? finalPathOf(file) : std::wstring();
+  CloseHandle(file);
+  if (!ok) return std::unexpected(err);
+  const bool isDir = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return FileStatus{isDir, (static_cast<int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                    std::move(finalPath)};
+}
+
+// Whether the resolved `path` lies within the resolved folder `root` or is that folder, names
+// compared as the file system does, without case. Nothing lies within an empty root.
+bool liesWithin(std::wstring_view path, std::wstring_view root) {
+  if (root.empty() || path.size() < root.size()) return false;
+  if (CompareStringOrdinal(path.data(), static_cast<int>(root.size()), root.data(),
+                           static_cast<int>(root.size()), TRUE) != CSTR_EQUAL) {
+    return false;
+  }
+  return path.size() == root.size() || root.back() == L'\\' || path[root.size()] == L'\\';
+}
+
 // One walk below a folder argument; appends to the plan of the whole collection.
 class Walker {
  public:
-  Walker(Plan& plan, std::string spacePrefix) : plan_(plan), spacePrefix_(std::move(spacePrefix)) {}
+  // `arg` as typed, `absPath` the folder it names.
+  Walker(Plan& plan, std::string spacePrefix, const std::string& arg, const std::string& absPath)
+      : plan_(plan), spacePrefix_(std::move(spacePrefix)), arg_(arg), absPath_(absPath) {}
 
   // Visits `entries` of the folder at `dirPath`, `rel` below the argument, depth first. The
   // error is the cause alone; the caller names the argument.
@@ -86,42 +140,50 @@ class Walker {
         ++plan_.skipped;
         continue;
       }
+      if (entry.isLink) {
+        const LinkTarget target = resolveLink(path);
+        addWalkedLink(plan_, spacePrefix_, scratch_, rel, entry.name, std::move(path), target, arg_);
+        continue;
+      }
       addWalkedFile(plan_, spacePrefix_, scratch_, rel, entry.name, std::move(path), entry.size);
     }
     return {};
   }
 
  private:
+  // Where the link at `path` leads, and whether that lies inside the walked folder.
+  LinkTarget resolveLink(const std::string& path) {
+    auto st = statFollowing(path, true);
+    if (!st) return LinkTarget{win32::errorText(st.error())};
+    return LinkTarget{"", liesWithin(st->finalPath, root()), st->isDir, st->size};
+  }
+
+  // The walked folder with its own links resolved, found at the first link met: most walks meet
+  // none. Empty when it cannot be resolved, so that no link counts as inside.
+  const std::wstring& root() {
+    if (!root_) {
+      auto st = statFollowing(absPath_, true);
+      root_ = st ? std::move(st->finalPath) : std::wstring();
+    }
+    return *root_;
+  }
+
   Plan& plan_;
   std::string scratch_;
   std::string spacePrefix_;
+  const std::string& arg_;
+  const std::string& absPath_;
+  std::optional<std::wstring> root_;
 };
-
-struct FileStatus {
-  bool isDir = false;
-  int64_t size = 0;
-};
-
-// Kind and size of what `path` names, links followed. Fails with "stat <path>: <cause>".
-Result<FileStatus> statFollowing(const std::string& path) {
-  HANDLE file = CreateFileW(win32::toUtf16(path).c_str(), FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::unexpected(win32::systemError("stat", path, GetLastError()));
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool ok = GetFileInformationByHandle(file, &info);
-  const DWORD err = GetLastError();
-  CloseHandle(file);
-  if (!ok) return std::unexpected(win32::systemError("stat", path, err));
-  const bool isDir = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  return FileStatus{isDir, (static_cast<int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow};
-}
 
 Status collectOne(const std::string& arg, const std::string& destDir, Plan& plan) {
   auto absPath = absoluteClean(arg);
   if (!absPath) return std::unexpected(wrapError(fmt::format("invalid path {}", arg), absPath.error()));
-  auto st = statFollowing(*absPath);
-  if (!st) return std::unexpected(wrapError(fmt::format("cannot access {}", arg), st.error()));
+  auto st = statFollowing(*absPath, false);
+  if (!st) {
+    return std::unexpected(
+        wrapError(fmt::format("cannot access {}", arg), win32::systemError("stat", *absPath, st.error())));
+  }
   const std::string name(lastElement(*absPath));
   if (st->isDir) {
     // A folder argument that is a link stands for the folder it points to; below it, no link
@@ -129,7 +191,7 @@ Status collectOne(const std::string& arg, const std::string& destDir, Plan& plan
     Status walked = [&]() -> Status {
       auto entries = listFolder(*absPath);
       if (!entries) return std::unexpected(entries.error());
-      Walker walker(plan, joinSpacePath(destDir, {name}));
+      Walker walker(plan, joinSpacePath(destDir, {name}), arg, *absPath);
       return walker.visit(std::move(*entries), *absPath, "");
     }();
     if (!walked) return std::unexpected(wrapError(fmt::format("walk {}", arg), walked.error()));

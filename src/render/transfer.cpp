@@ -43,7 +43,7 @@ std::string formatSize(int64_t size) {
 }
 
 void UploadPreview(Writer& w, const std::vector<PlannedFile>& files, const std::string& spaceID,
-                   const std::string& destDir, int64_t skipped) {
+                   const std::string& destDir, int64_t skipped, const std::vector<SkippedFile>& explained) {
   w.write(fmt::format("Upload preview for {}/{}:\n\n", spaceID, destDir));
   int64_t total = 0;
   for (const PlannedFile& f : files) {
@@ -52,6 +52,12 @@ void UploadPreview(Writer& w, const std::vector<PlannedFile>& files, const std::
   }
   w.write(fmt::format("\nTotal: {}\n", formatSize(total)));
   if (skipped >= 1) w.write(fmt::format("Skipped: {} items\n", skipped));
+  for (const SkippedFile& f : explained) w.write(fmt::format("  {} {}\n", padRight(f.relPath, 40), f.reason));
+}
+
+void UploadSkipWarnings(Writer& w, const std::vector<SkippedFile>& explained) {
+  for (const SkippedFile& f : explained)
+    w.write(fmt::format("warning: skipped {}: {}\n", f.relPath, f.reason));
 }
 
 void UploadSummary(Writer& w, const nlohmann::json& result) {

@@ -19,10 +19,20 @@ struct PlannedFile {
   int64_t size;
 };
 
+// An entry that an upload plan leaves out for a reason of its own. A view, as PlannedFile is.
+struct SkippedFile {
+  std::string_view relPath;  // where it would have gone in the space
+  std::string_view reason;
+};
+
 // The upload plan for `spaceID`/`destDir`: one padded line per file with its size, the total, and
-// "Skipped: N items" when `skipped` is 1 or more.
+// "Skipped: N items" when `skipped` is 1 or more, followed by a padded line with the reason for
+// each of `explained` (counted in `skipped`).
 void UploadPreview(Writer& w, const std::vector<PlannedFile>& files, const std::string& spaceID,
-                   const std::string& destDir, int64_t skipped);
+                   const std::string& destDir, int64_t skipped, const std::vector<SkippedFile>& explained);
+// "warning: skipped <path>: <reason>" for each of `explained`, for an upload that sends without
+// showing its preview.
+void UploadSkipWarnings(Writer& w, const std::vector<SkippedFile>& explained);
 // One line per entry of the result's `results` (uploaded, overwritten, conflict or failed), then the
 // service's total and the counts of each outcome.
 void UploadSummary(Writer& w, const nlohmann::json& result);

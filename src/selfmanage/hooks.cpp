@@ -13,6 +13,7 @@
 
 #include "base/atomic_file.h"
 #include "base/fs.h"
+#include "selfmanage/hook_command.h"
 #include "selfmanage/settings_json.h"
 #include "text/strings.h"
 
@@ -21,8 +22,6 @@ namespace vx::selfmanage {
 namespace {
 
 constexpr std::string_view kPluginPlaceholder = "${CLAUDE_PLUGIN_ROOT}/hooks/run-hook.cmd";
-// What marks an entry as vx's own on a later run.
-constexpr std::string_view kHookScriptName = "run-hook.cmd";
 
 struct InnerHook {
   std::string Type;
@@ -99,29 +98,28 @@ std::optional<HooksMap> readTemplate(const std::string& path) {
   return map;
 }
 
-// The template's entries with the plug-in placeholder pointed at `hookCmd`. The quotes that
-// guard the placeholder in the template are dropped: the host runs the command through a shell
-// and the path is written unquoted.
-HooksMap rewriteTemplate(HooksMap map, const std::string& hookCmd) {
+// The template's entries with the plug-in placeholder, in the template's double quotes or bare,
+// replaced by the hook script's quoted path. Every other character of the command stays.
+HooksMap rewriteTemplate(HooksMap map, const std::string& quotedScript) {
+  const std::string quotedPlaceholder = fmt::format("\"{}\"", kPluginPlaceholder);
   for (auto& [event, entries] : map) {
     for (HookEntry& entry : entries) {
       if (!entry.Hooks) continue;
       for (InnerHook& hook : *entry.Hooks) {
-        std::string command = text::replaceAll(hook.Command, kPluginPlaceholder, hookCmd);
-        std::erase(command, '"');
-        hook.Command = std::move(command);
+        hook.Command = text::replaceAll(text::replaceAll(hook.Command, quotedPlaceholder, quotedScript),
+                                        kPluginPlaceholder, quotedScript);
       }
     }
   }
   return map;
 }
 
-HooksMap builtInEntries(const std::string& hookCmd) {
+HooksMap builtInEntries(const std::string& quotedScript) {
   HooksMap map;
   map["SessionStart"] = {
-      HookEntry{"", std::vector<InnerHook>{{"command", hookCmd + " session-start", false}}}};
+      HookEntry{"", std::vector<InnerHook>{{"command", quotedScript + " session-start", false}}}};
   map["PreToolUse"] = {
-      HookEntry{"Bash", std::vector<InnerHook>{{"command", hookCmd + " pre-tool-use-vx", {}}}}};
+      HookEntry{"Bash", std::vector<InnerHook>{{"command", quotedScript + " pre-tool-use-vx", {}}}}};
   return map;
 }
 
@@ -165,27 +163,47 @@ ojson inRecordOrder(const ojson& entry) {
   return out;
 }
 
-bool isOwnEntry(const ojson& entry) {
-  if (!entry.is_object()) return false;
-  auto hooks = entry.find("hooks");
-  if (hooks == entry.end() || !hooks->is_array()) return false;
-  for (const ojson& hook : *hooks) {
-    if (!hook.is_object()) continue;
-    auto command = hook.find("command");
-    if (command != hook.end() && command->is_string() &&
-        command->get_ref<const std::string&>().find(kHookScriptName) != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
+// Whether `hook` is one of vx's: its command runs vx's hook script `hookScript`. Another tool's
+// script of the same name, or a command that names vx's script only as an argument, is not.
+bool isOwnHook(const ojson& hook, const std::string& hookScript) {
+  if (!hook.is_object()) return false;
+  auto command = hook.find("command");
+  return command != hook.end() && command->is_string() &&
+         runsHookScript(command->get_ref<const std::string&>(), hookScript, kHostHookShell);
 }
 
-// The current hooks with vx's old entries taken out and `fresh` appended to each of its events.
-// The error says what in `current` stands in the way.
-Result<ojson> mergeHooks(const ojson& current, const HooksMap& fresh) {
+// `entry` without vx's own hooks, and whether it held any. Its other hooks and keys stay.
+std::pair<ojson, bool> withoutOwnHooks(const ojson& entry, const std::string& hookScript) {
+  if (!entry.is_object()) return {entry, false};
+  auto hooks = entry.find("hooks");
+  if (hooks == entry.end() || !hooks->is_array()) return {entry, false};
+  ojson kept = ojson::array();
+  for (const ojson& hook : *hooks) {
+    if (!isOwnHook(hook, hookScript)) kept.push_back(hook);
+  }
+  if (kept.size() == hooks->size()) return {entry, false};
+  ojson out = entry;
+  out["hooks"] = std::move(kept);
+  return {std::move(out), true};
+}
+
+struct MergedHooks {
+  ojson hooks;
+  bool removedOwn = false;  // vx's hooks were there before
+};
+
+// The current hooks with vx's own hooks taken out (an entry left with none goes, and so does an
+// event left with no entry) and `fresh` appended to each of its events. The error says what in
+// `current` stands in the way of adding `fresh`.
+Result<MergedHooks> mergeHooks(const ojson& current, const HooksMap& fresh, const std::string& hookScript) {
+  MergedHooks merged;
   std::map<std::string, ojson> events;
   if (!current.is_null()) {
-    if (!current.is_object()) return fail("\"hooks\" is not an object");
+    if (!current.is_object()) {
+      // Nothing of vx's can be in it; only adding to it is refused.
+      if (fresh.empty()) return MergedHooks{current, false};
+      return fail("\"hooks\" is not an object");
+    }
     for (const auto& [event, list] : current.items()) {
       if (!list.is_array() && !list.is_null()) {
         // Not ours to interpret: carried through, unless vx would have to add to it.
@@ -196,7 +214,9 @@ Result<ojson> mergeHooks(const ojson& current, const HooksMap& fresh) {
       ojson kept = ojson::array();
       if (list.is_array()) {
         for (const ojson& entry : list) {
-          if (!isOwnEntry(entry)) kept.push_back(inRecordOrder(entry));
+          auto [rest, hadOwn] = withoutOwnHooks(entry, hookScript);
+          merged.removedOwn = merged.removedOwn || hadOwn;
+          if (!hadOwn || !rest["hooks"].empty()) kept.push_back(inRecordOrder(rest));
         }
       }
       if (!kept.empty()) events[event] = std::move(kept);
@@ -209,9 +229,9 @@ Result<ojson> mergeHooks(const ojson& current, const HooksMap& fresh) {
     if (list.is_null()) list = ojson::array();
     for (const HookEntry& entry : entries) list.push_back(encodeEntry(entry));
   }
-  ojson out = ojson::object();
-  for (auto& [event, list] : events) appendMember(out, event, std::move(list));
-  return out;
+  merged.hooks = ojson::object();
+  for (auto& [event, list] : events) appendMember(merged.hooks, event, std::move(list));
+  return merged;
 }
 
 // The settings document held in `content`; JSON null is an empty one. The error is the cause
@@ -223,18 +243,22 @@ Result<ojson> parseSettings(const std::string& content) {
   if (!doc->is_object()) {
     return fail(fmt::format("json: cannot unmarshal {} into a settings object", kindName(*doc)));
   }
+  // Readers take the last copy; vx, keeping one, would drop the other.
+  if (repeatsTopLevelKey(content, "hooks")) {
+    return fail("\"hooks\" is given more than once (readers use the last one); keep one and run again");
+  }
   return doc;
 }
 
-// The settings document; a missing file is an empty one. A file that is there but cannot be
-// read is an error: writing over it would lose the user's settings.
-Result<ojson> readSettings(const std::string& path) {
+// The settings document; nullopt for a missing file. A file that is there but cannot be read is
+// an error: writing over it would lose the user's settings.
+Result<std::optional<ojson>> readSettings(const std::string& path) {
   auto content = readFileIfExists(path);
   if (!content) return std::unexpected(content.error());
-  if (!*content) return ojson::object();
+  if (!*content) return std::nullopt;
   auto doc = parseSettings(**content);
   if (!doc) return std::unexpected(wrapError("parse " + path, doc.error()));
-  return doc;
+  return std::move(*doc);
 }
 
 // Keeps the mode of the file it replaces; a new file gets 0644 minus the umask.
@@ -245,36 +269,67 @@ mode_t settingsMode(const std::string& path) {
   return 0644 & ~mask;
 }
 
-}  // namespace
-
-Result<std::string> registerClaudeHooks(const std::string& settingsPath, const std::string& sharedSkillDir) {
-  const std::string hooksDir = joinPath(sharedSkillDir, {"hooks"});
-  const std::string hookCmd = joinPath(hooksDir, {"run-hook.cmd"});
-  HooksMap fresh;
-  if (auto tmpl = readTemplate(joinPath(hooksDir, {"hooks.json"})); tmpl && !tmpl->empty()) {
-    fresh = rewriteTemplate(std::move(*tmpl), hookCmd);
-  } else {
-    fresh = builtInEntries(hookCmd);
-  }
-
-  auto doc = readSettings(settingsPath);
-  if (!doc) return std::unexpected(doc.error());
-  const ojson noHooks;
-  auto current = doc->find("hooks");
-  auto hooks = mergeHooks(current == doc->end() ? noHooks : *current, fresh);
-  if (!hooks) return std::unexpected(wrapError("parse " + settingsPath, hooks.error()));
-
+// `doc` with `hooks` under "hooks" (none when `hooks` is empty and vx adds nothing), written over
+// `path`: keys in byte order, two spaces per level.
+Status writeSettings(const std::string& path, ojson doc, std::optional<ojson> hooks) {
   std::map<std::string, ojson> sorted;
-  for (auto& [key, value] : doc->items()) sorted[key] = std::move(value);
-  sorted["hooks"] = std::move(*hooks);
+  for (auto& [key, value] : doc.items()) sorted[key] = std::move(value);
+  if (hooks) {
+    sorted["hooks"] = std::move(*hooks);
+  } else {
+    sorted.erase("hooks");
+  }
   ojson out = ojson::object();
   for (auto& [key, value] : sorted) appendMember(out, key, std::move(value));
   const std::string encoded = dumpJson(out) + "\n";
 
-  if (auto made = mkdirAll(cleanPath(dirOf(settingsPath)), 0755); !made) return std::unexpected(made.error());
-  if (auto written = replaceFileAtomically(settingsPath, encoded, settingsMode(settingsPath)); !written)
+  if (auto made = mkdirAll(cleanPath(dirOf(path)), 0755); !made) return made;
+  return replaceFileAtomically(path, encoded, settingsMode(path));
+}
+
+// vx's hook script in `sharedSkillDir`.
+std::string hookScriptIn(const std::string& sharedSkillDir) {
+  return joinPath(sharedSkillDir, {"hooks", "run-hook.cmd"});
+}
+
+}  // namespace
+
+Result<std::string> registerClaudeHooks(const std::string& settingsPath, const std::string& sharedSkillDir) {
+  const std::string hookScript = hookScriptIn(sharedSkillDir);
+  auto quoted = quotedHookScript(hookScript, kHostHookShell);
+  if (!quoted) return std::unexpected(quoted.error());
+  HooksMap fresh;
+  if (auto tmpl = readTemplate(joinPath(sharedSkillDir, {"hooks", "hooks.json"})); tmpl && !tmpl->empty()) {
+    fresh = rewriteTemplate(std::move(*tmpl), *quoted);
+  } else {
+    fresh = builtInEntries(*quoted);
+  }
+
+  auto doc = readSettings(settingsPath);
+  if (!doc) return std::unexpected(doc.error());
+  if (!*doc) *doc = ojson::object();
+  auto current = (*doc)->find("hooks");
+  auto merged = mergeHooks(current == (*doc)->end() ? ojson() : *current, fresh, hookScript);
+  if (!merged) return std::unexpected(wrapError("parse " + settingsPath, merged.error()));
+  if (auto written = writeSettings(settingsPath, std::move(**doc), std::move(merged->hooks)); !written)
     return std::unexpected(written.error());
   return fmt::format("vx: registered hooks → {}", settingsPath);
+}
+
+Result<bool> unregisterClaudeHooks(const std::string& settingsPath, const std::string& sharedSkillDir) {
+  auto doc = readSettings(settingsPath);
+  if (!doc) return std::unexpected(doc.error());
+  if (!*doc) return false;
+  auto current = (*doc)->find("hooks");
+  if (current == (*doc)->end()) return false;
+  auto merged = mergeHooks(*current, {}, hookScriptIn(sharedSkillDir));
+  if (!merged) return std::unexpected(wrapError("parse " + settingsPath, merged.error()));
+  if (!merged->removedOwn) return false;
+  std::optional<ojson> rest;
+  if (!merged->hooks.empty()) rest = std::move(merged->hooks);
+  if (auto written = writeSettings(settingsPath, std::move(**doc), std::move(rest)); !written)
+    return std::unexpected(written.error());
+  return true;
 }
 
 }  // namespace vx::selfmanage

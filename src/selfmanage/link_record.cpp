@@ -32,12 +32,14 @@ std::string linkRecordPath(const std::string& home) {
 }
 
 Status recordLink(const std::string& recordPath, const std::string& symlinkPath,
-                  const std::string& settingsPath) {
+                  const std::string& settingsPath, const std::string& sharedSettingsPath) {
   auto link = absPath(symlinkPath);
   if (!link) return std::unexpected(link.error());
   auto content = readFileIfExists(recordPath);
   ojson links = otherLinks(content && *content ? **content : "", *link);
-  links.push_back(ojson{{"link", *link}, {"settings", settingsPath}});
+  ojson entry = ojson{{"link", *link}, {"settings", settingsPath}};
+  if (!sharedSettingsPath.empty()) entry["sharedSettings"] = sharedSettingsPath;
+  links.push_back(std::move(entry));
   ojson doc = ojson::object();
   appendMember(doc, "links", std::move(links));
   if (auto made = mkdirAll(dirOf(recordPath), 0700); !made) return made;

@@ -81,43 +81,55 @@ std::vector<std::string> envWithNodeModulePaths(const std::string& scriptsDir) {
   return env;
 }
 
+PurgeStatus setupFailure(Error error) {
+  return std::unexpected(PurgeError{PurgeError::Stage::Setup, std::move(error)});
+}
+
+// The script's failure: `failure` said by vx unless the script ended with a status of its own,
+// which it only does after saying why.
+PurgeStatus scriptFailure(const Error& failure) {
+  const bool saidByScript = failure.message.starts_with("exit status ");
+  return std::unexpected(
+      PurgeError{PurgeError::Stage::Script, saidByScript ? Error{} : wrapError("vx: purge failed", failure)});
+}
+
 // Finds purge.mjs for `args`, checks that node is on PATH and runs the script with `args`, its
-// output going to ours and its input empty. Fails with "vx: purge script not found (checked: …)",
-// "vx: purge requires node on PATH: …" or "vx: purge failed: …" (start failure or non-zero exit).
-Status runPurgeScript(const std::string& home, const std::vector<std::string>& args) {
+// output going to ours and its input empty.
+PurgeStatus runPurgeScript(const std::string& home, const std::vector<std::string>& args) {
   auto [script, checked] = resolvePurgeScriptPath(home, args);
   if (script.empty()) {
     // The advice names Hermes's package whichever agent's script is missing.
-    return fail(fmt::format("vx: purge script not found (checked: {}) — reinstall vx (npm install -g {})",
-                            text::join(checked, ", "), config::agentForChannel("hermes")->npmPackage));
+    return setupFailure(
+        Error{fmt::format("vx: purge script not found (checked: {}) — reinstall vx (npm install -g {})",
+                          text::join(checked, ", "), config::agentForChannel("hermes")->npmPackage)});
   }
   auto node = lookPath("node");
   if (!node) {
-    return fail(fmt::format(
-        "vx: purge requires node on PATH: exec: \"node\": executable file not found in {}", kSearchPathName));
+    return setupFailure(
+        Error{fmt::format("vx: purge requires node on PATH: exec: \"node\": executable file not found in {}",
+                          kSearchPathName)});
   }
 
   std::vector<std::string> argv{*node, script};
   argv.insert(argv.end(), args.begin(), args.end());
   auto pid = spawn(*node, argv, envWithNodeModulePaths(dirOf(script)));
-  if (!pid) return std::unexpected(wrapError("vx: purge failed", pid.error()));
-  if (auto done = waitForExit(*pid); !done)
-    return std::unexpected(wrapError("vx: purge failed", done.error()));
+  if (!pid) return scriptFailure(pid.error());
+  if (auto done = waitForExit(*pid); !done) return scriptFailure(done.error());
   return {};
 }
 
 // The home directory of Purge and PurgeAgents: HomeDir's rule, like the other files vx manages.
-Status purgeWith(const std::vector<std::string>& args) {
+PurgeStatus purgeWith(const std::vector<std::string>& args) {
   auto home = HomeDir();
-  if (!home) return std::unexpected(home.error());
+  if (!home) return setupFailure(home.error());
   return runPurgeScript(*home, args);
 }
 
 }  // namespace
 
-Status Purge() { return purgeWith({}); }
+PurgeStatus Purge() { return purgeWith({}); }
 
-Status PurgeAgents(const std::vector<std::string>& args) { return purgeWith(args); }
+PurgeStatus PurgeAgents(const std::vector<std::string>& args) { return purgeWith(args); }
 
 std::pair<std::string, std::vector<std::string>> resolvePurgeScriptPath(
     const std::string& home, const std::vector<std::string>& args) {

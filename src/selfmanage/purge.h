@@ -9,11 +9,23 @@
 
 namespace vx::selfmanage {
 
-// The full uninstall: runs the removal script with no aliases, below HomeDir(). Fails with
-// HomeDir's error or as runPurgeScript does.
-Status Purge();
+// Why a purge did not succeed.
+struct PurgeError {
+  // Before the script ran (no home, no script, no node), or the script itself failed.
+  enum class Stage { Setup, Script } stage;
+  // What to say; for a script that exited with a status of its own, empty: it has said what went
+  // wrong itself.
+  Error error;
+};
+using PurgeStatus = std::expected<void, PurgeError>;
+
+// The full uninstall: runs the removal script with no aliases, below HomeDir(). Fails at Setup
+// with HomeDir's error, "vx: purge script not found (checked: …)" or "vx: purge requires node on
+// PATH: …"; at Script with "vx: purge failed: <cause>" when the script could not start or was
+// ended by a signal, and with nothing more to say when it exited with a status other than 0.
+PurgeStatus Purge();
 // Runs the removal script with `args` (agent aliases, passed on unchanged); fails as Purge does.
-Status PurgeAgents(const std::vector<std::string>& args);
+PurgeStatus PurgeAgents(const std::vector<std::string>& args);
 
 // The first candidate script that exists (empty when none does) and every candidate examined.
 std::pair<std::string, std::vector<std::string>> resolvePurgeScriptPath(const std::string& home,

@@ -106,6 +106,30 @@ class ExactBuilder {
   }
 };
 
+// Counts the document's own keys named `wanted`; stops at the second.
+struct TopLevelKeyCounter : nlohmann::json_sax<ojson> {
+  std::string_view wanted;
+  int depth = 0;
+  int seen = 0;
+
+  explicit TopLevelKeyCounter(std::string_view key) : wanted(key) {}
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return ++depth <= kMaxJsonDepth; }
+  bool start_array(std::size_t) override { return ++depth <= kMaxJsonDepth; }
+  bool end_object() override { return --depth, true; }
+  bool end_array() override { return --depth, true; }
+  bool key(string_t& name) override { return !(depth == 1 && name == wanted && ++seen > 1); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+};
+
 void indent(std::string& out, int level) { out.append(static_cast<std::size_t>(level) * 2, ' '); }
 
 // nlohmann's own text of a string, boolean or null, escaped as it escapes. Invalid UTF-8 can
@@ -151,6 +175,12 @@ Result<ojson> parseJson(std::string_view text) {
   ExactBuilder builder;
   if (!ojson::sax_parse(text, &builder)) return fail(builder.error);
   return std::move(builder.root);
+}
+
+bool repeatsTopLevelKey(std::string_view text, std::string_view key) {
+  TopLevelKeyCounter counter(key);
+  ojson::sax_parse(text, &counter);
+  return counter.seen > 1;
 }
 
 std::string dumpJson(const ojson& value) {

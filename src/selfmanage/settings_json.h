@@ -23,6 +23,10 @@ constexpr int kMaxJsonDepth = 100;
 // the parser's message, or "nested deeper than 100 levels".
 Result<ojson> parseJson(std::string_view text);
 
+// Whether the object `text` (valid JSON) gives its own key `key` more than once. parseJson keeps
+// the last value, as other readers of the file do, which an edit of the first copy would miss.
+bool repeatsTopLevelKey(std::string_view text, std::string_view key);
+
 // `value` as JSON text indented by two spaces per level (nlohmann's dump(2) layout), each
 // number read by parseJson written exactly as it was read.
 std::string dumpJson(const ojson& value);

@@ -15,9 +15,34 @@ namespace vx::selfmanage {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Whether the folder `claudeDir` is the home's own .claude, also when reached by another
+// spelling (a link to the home).
+bool isHomeClaudeFolder(const std::string& claudeDir, const std::string& home) {
+  const std::string own = joinPath(home, {".claude"});
+  if (cleanPath(claudeDir) == own) return true;
+  std::error_code ec;
+  return fs::equivalent(pathFromUtf8(claudeDir), pathFromUtf8(own), ec);
+}
+
+// The settings file of the .claude folder `claudeDir`: the user's own in the home, the personal
+// one of a project elsewhere, whose settings.json is shared with everyone who clones it.
+std::string settingsIn(const std::string& claudeDir, const std::string& home) {
+  const char* name = isHomeClaudeFolder(claudeDir, home) ? "settings.json" : "settings.local.json";
+  return utf8FromPath(pathFromUtf8(claudeDir) / name);
+}
+
+}  // namespace
+
+std::string sharedSettingsBeside(const std::string& settingsPath) {
+  if (baseOf(settingsPath) != "settings.local.json") return "";
+  return utf8FromPath(pathFromUtf8(dirOf(settingsPath)) / "settings.json");
+}
+
 Result<std::string> SymlinkSkill(const std::string& targetDir) {
-  // The platform's own lookup: the link must point where the installer of this user put the skill.
-  auto home = userHomeDir();
+  // The one home of vx, its installer and the agent hosts: the link points where the skill went.
+  auto home = HomeDir();
   if (!home) return std::unexpected(wrapError("get home directory", home.error()));
 
   const std::string sourceDir = skillDir(*home, "vx");
@@ -51,16 +76,27 @@ Result<std::string> SymlinkSkill(const std::string& targetDir) {
 
   std::string msg = fmt::format("vx: symlinked → {}", symlinkPath);
   const std::string settingsPath = inferClaudeSettingsPath(targetDir, *home);
+  const std::string sharedPath = sharedSettingsBeside(settingsPath);
   // Only purge reads the record, to undo the link and the hooks; a link that works is not
   // reported as failed for want of it.
-  (void)recordLink(linkRecordPath(*home), symlinkPath, settingsPath);
+  (void)recordLink(linkRecordPath(*home), symlinkPath, settingsPath, sharedPath);
   if (settingsPath.empty()) return msg;
   auto registered = registerClaudeHooks(settingsPath, sourceDir);
   if (!registered) {
     return msg + fmt::format("\nvx: warning: could not register hooks in {}: {}", settingsPath,
                              registered.error().message);
   }
-  return msg + "\n" + *registered;
+  msg += "\n" + *registered;
+  if (sharedPath.empty()) return msg;
+  msg += " (personal: keep it and the link out of version control)";
+  // What an earlier vx put in the checked-in file would fail on every teammate's machine.
+  auto moved = unregisterClaudeHooks(sharedPath, sourceDir);
+  if (!moved) {
+    return msg + fmt::format("\nvx: warning: could not remove vx's hooks from {}: {}", sharedPath,
+                             moved.error().message);
+  }
+  if (*moved) msg += fmt::format("\nvx: removed vx's hooks from {}", sharedPath);
+  return msg;
 }
 
 std::string inferClaudeSettingsPath(const std::string& targetDir, const std::string& home) {
@@ -69,13 +105,13 @@ std::string inferClaudeSettingsPath(const std::string& targetDir, const std::str
   // Clean and absolute, so every parent below is too.
   std::string dir = *abs;
   for (;;) {
-    if (baseOf(dir) == ".claude") return utf8FromPath(pathFromUtf8(dir) / "settings.json");
+    if (baseOf(dir) == ".claude") return settingsIn(dir, home);
     std::string parent = dirOf(dir);
     if (parent == dir) return joinPath(home, {".claude", "settings.json"});
     // Beside each folder on the way up, never below the target: a .claude inside the target
     // belongs to a project nested there, not to the target.
-    if (fs::path candidate = pathFromUtf8(parent) / ".claude"; isDirectory(utf8FromPath(candidate))) {
-      return utf8FromPath(candidate / "settings.json");
+    if (std::string candidate = utf8FromPath(pathFromUtf8(parent) / ".claude"); isDirectory(candidate)) {
+      return settingsIn(candidate, home);
     }
     dir = parent;
   }

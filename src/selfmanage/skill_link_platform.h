@@ -1,5 +1,4 @@
-// What the skill link asks of the platform: the user's home as the system reports it, and
-// directory links.
+// What the skill link asks of the platform: directory links.
 #pragma once
 
 #include <string>
@@ -7,10 +6,6 @@
 #include "base/error.h"
 
 namespace vx::selfmanage {
-
-// The platform's own home lookup, not HomeDir's chain: HOME on POSIX systems, USERPROFILE on
-// Windows. Fails when it is not set.
-Result<std::string> userHomeDir();
 
 // True only when nothing is at `path` (links followed); any other trouble is for later.
 bool isAbsent(const std::string& path);

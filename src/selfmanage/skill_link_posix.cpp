@@ -1,19 +1,12 @@
-// Directory links and the home lookup of the skill link on POSIX systems.
+// Directory links of the skill link on POSIX systems.
 #include <cerrno>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/env.h"
 #include "selfmanage/skill_link_platform.h"
 
 namespace vx::selfmanage {
-
-Result<std::string> userHomeDir() {
-  std::string home = getEnv("HOME");
-  if (home.empty()) return fail("$HOME is not defined");
-  return home;
-}
 
 bool isAbsent(const std::string& path) {
   struct stat st {};

@@ -1,7 +1,6 @@
-// Directory links and the home lookup of the skill link on Windows.
+// Directory links of the skill link on Windows.
 #include <windows.h>
 
-#include "base/env.h"
 #include "base/fs.h"
 #include "base/win32.h"
 #include "base/win32_junction.h"
@@ -23,12 +22,6 @@ bool isJunctionTo(const std::string& path, const std::string& folder) {
 }
 
 }  // namespace
-
-Result<std::string> userHomeDir() {
-  std::string home = getEnv("USERPROFILE");
-  if (home.empty()) return fail("%userprofile% is not defined");
-  return home;
-}
 
 bool isAbsent(const std::string& path) {
   if (GetFileAttributesW(win32::toUtf16(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;

@@ -13,6 +13,8 @@
 
 #include "base/process.h"
 #include "run_vx.h"
+#include "selfmanage/hooks.h"
+#include "user_home.h"
 
 namespace vx::test {
 namespace {
@@ -44,24 +46,37 @@ std::string sessionStart(const std::string& sessionId) {
       .dump();
 }
 
-// The hook as the host runs it, with the built vx first on its PATH.
+// The hook as the host runs it: the command vx registered for the event (from the shipped
+// template, naming the shipped script), through `sh -c`, with the built vx first on its PATH.
 class HookScriptE2E : public ::testing::Test {
  protected:
   TempDir dir;
   fs::path home = fs::canonical(dir.path());
   std::string path = (home / "bin").string() + ":/usr/local/bin:/usr/bin:/bin";
+  fs::path settings = home / ".claude/settings.json";
 
   void SetUp() override {
     fs::create_directories(home / "bin");
     fs::create_symlink(VX_COMMAND, home / "bin/vx");
     // A hook may leave its input unread; feeding it must not kill the test.
     std::signal(SIGPIPE, SIG_IGN);
+    auto registered =
+        selfmanage::registerClaudeHooks(settings.string(), kHook.parent_path().parent_path().string());
+    ASSERT_TRUE(registered.has_value()) << registered.error().message;
+  }
+
+  // The registered command of `event`; for an event vx registers no hook for, that command's
+  // script with `event` as its argument.
+  std::string registeredCommand(const std::string& event) const {
+    if (event == "session-start" || event == "pre-tool-use-vx") return hookCommandEndingWith(settings, event);
+    const std::string start = hookCommandEndingWith(settings, "session-start");
+    return start.substr(0, start.size() - std::string("session-start").size()) + event;
   }
 
   RunResult hook(const std::string& event, const std::string& input,
                  std::map<std::string, std::string> env = {}) const {
     env.emplace("PATH", path);
-    return runProgram(home, {kHook.string(), event},
+    return runProgram(home, {"-c", registeredCommand(event)},
                       RunOptions{.binary = "/bin/sh", .env = env, .stdinText = input});
   }
 };

@@ -1,11 +1,14 @@
 // `purge`: finding the removal script, running it with node, and what the shipped script removes.
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "base/process.h"
 #include "run_vx.h"
 #include "text/strings.h"
+#include "user_home.h"
 
 namespace vx::test {
 namespace {
@@ -135,10 +138,6 @@ TEST_F(PurgeE2E, Failures) {
        true,
        {{"PATH", (home / "emptybin").string()}},
        "Error: vx: purge requires node on PATH: exec: \"node\": executable file not found in $PATH\n"},
-      {"ScriptFails",
-       true,
-       {{"FAKE_NODE_STATUS", "2"}},
-       "fake node err\nError: vx: purge failed: exit status 2\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,6 +148,33 @@ TEST_F(PurgeE2E, Failures) {
     RunResult r = purge({"hermes"}, options);
     EXPECT_EQ(r.status, 3) << r;
     EXPECT_TRUE(r.err.starts_with(c.wantErr + "Usage:\n  vx purge [cc|hermes|openclaw]...")) << r;
+  }
+}
+
+// A script that fails has said what went wrong: its lines alone, status 1, no usage text. One
+// that cannot say it (ended by a signal) gets vx's one line.
+TEST_F(PurgeE2E, AFailingScriptHasTheLastWord) {
+  install("vx");
+  struct Case {
+    const char* name;
+    std::string nodeStatus;
+    std::string wantErr;
+  };
+  const Case cases[] = {
+      {"ExitStatus", "2", "fake node err\n"},
+      {"Killed", "kill", "fake node err\nvx: purge failed: signal: killed\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.nodeStatus == "kill") {
+      writeExecutable(dir, "fakebin/node", "#!/bin/sh\necho 'fake node err' >&2\nkill -KILL $$\n");
+    }
+    RunOptions options;
+    options.env = {{"FAKE_NODE_STATUS", c.nodeStatus}};
+    RunResult r = purge({"hermes"}, options);
+    EXPECT_EQ(r.status, 1) << r;
+    EXPECT_EQ(r.out, c.nodeStatus == "kill" ? "" : "fake node ran\n") << r;
+    EXPECT_EQ(r.err, c.wantErr) << r;
   }
 }
 
@@ -257,9 +283,10 @@ esac
 TEST_F(PurgeScriptE2E, NamedAgentsOnly) {
   RunResult r = run(commands / "vx-hermes", {"purge", "hermes", "Codex", "vx-hermes"});
   EXPECT_EQ(r.status, 0) << r;
-  EXPECT_EQ(r.out, removed(commands / "vx-hermes") + removed(skills / "vx-hermes") +
-                       removed(commands / "vx-codex") + removed(skills / "vx-codex") +
-                       "vx purge: uninstalled @lumo/vx-cli-hermes (npm)\n");
+  // Hermes reads its own skill folder: the install linked vx-hermes there.
+  EXPECT_EQ(r.out, removed(commands / "vx-hermes") + removed(home / ".hermes/skills/vx-hermes") +
+                       removed(skills / "vx-hermes") + removed(commands / "vx-codex") +
+                       removed(skills / "vx-codex") + "vx purge: uninstalled @lumo/vx-cli-hermes (npm)\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(names(skills), (std::vector<std::string>{"vx", "vx-openclaw"}));
   EXPECT_EQ(names(commands), (std::vector<std::string>{"vx", "vx-openclaw"}));
@@ -272,6 +299,10 @@ TEST_F(PurgeScriptE2E, FullUninstall) {
   fs::remove(commands / "vx-codex");
   dir.write(".local/bin/vx-codex", "#!/bin/sh\n");
   dir.write(".config/vx/updater.stamp", "");
+  // Nor a link of the user's own where Hermes looks.
+  const fs::path hermesLink = home / ".hermes/skills/vx-hermes";
+  fs::remove(hermesLink);
+  fs::create_directory_symlink(home / "nodeonly", hermesLink);
 
   RunResult r = run(commands / "vx", {"purge"});
   EXPECT_EQ(r.status, 0) << r;
@@ -283,6 +314,7 @@ TEST_F(PurgeScriptE2E, FullUninstall) {
           removed(home / ".config/vx/credentials") + removed(home / ".config/vx/updater.stamp") +
           "vx purge: uninstalled @lumo/vx-cli (npm)\nvx purge: uninstalled @lumo/vx-cli-hermes (npm)\n");
   EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(fs::is_symlink(hermesLink));
   EXPECT_TRUE(names(skills).empty());
   EXPECT_EQ(names(commands), (std::vector<std::string>{"vx-codex"}));
   EXPECT_TRUE(names(home / ".config/vx").empty());
@@ -309,13 +341,10 @@ TEST_F(PurgeScriptE2E, RefusesUnknownAliasesBeforeRemovingAnything) {
 
 TEST_F(PurgeScriptE2E, NpmTroubleIsAFailure) {
   RunResult failing = run(commands / "vx", {"purge", "cc"}, {{"FAKE_UNINSTALL_STATUS", "1"}});
-  EXPECT_EQ(failing.status, 3) << failing;
+  EXPECT_EQ(failing.status, 1) << failing;
   EXPECT_EQ(failing.out,
             removed(commands / "vx") + removed(skills / "vx/SKILL.md") + removed(skills / "vx/bin"));
-  EXPECT_TRUE(
-      failing.err.starts_with("vx purge: npm uninstall -g @lumo/vx-cli failed: npm says no\n"
-                              "Error: vx: purge failed: exit status 1\n"))
-      << failing;
+  EXPECT_EQ(failing.err, "vx purge: npm uninstall -g @lumo/vx-cli failed: npm says no\n") << failing;
 
   // Without npm at all there is nothing to uninstall, and that is fine.
   RunResult noNpm = runNodeOnly({(skills / "vx-codex/scripts/purge.mjs").string(), "codex"});
@@ -324,12 +353,13 @@ TEST_F(PurgeScriptE2E, NpmTroubleIsAFailure) {
 }
 
 // Claude Code's set-up goes with the folder it points into, and nothing else does: the links that
-// `vx symbol_link` made, and in each settings file only the hook entries that run a script inside
-// the folder, cut out of the text as written.
+// `vx symbol_link` made, and in each settings file only vx's hooks (those running its hook script,
+// however quoted), cut out of the text as written.
 TEST_F(PurgeScriptE2E, UndoesTheSkillLinksAndOnlyItsOwnHooks) {
   struct Case {
     const char* name;
-    std::string before;  // HOOK: the shared folder's hook script; HERMES: the Hermes folder
+    std::string before;  // @RAW@, @QUOTED@, @ESCAPED@: the hook script as older vx, vx and a writer
+                         // escaping "/" name it; @HERMES@: the Hermes folder
     std::string after;
   };
   const Case cases[] = {
@@ -337,9 +367,9 @@ TEST_F(PurgeScriptE2E, UndoesTheSkillLinksAndOnlyItsOwnHooks) {
   "model":"opus",   "hooks": {
     "PreToolUse": [
       { "matcher": "Bash", "hooks": [ { "type": "command", "command": "guard", "timeout": 1.50e1 } ] },
-      {"matcher":"Bash","hooks":[{"type":"command","command":"HOOK pre-tool-use-vx"}]}
+      {"matcher":"Bash","hooks":[{"type":"command","command":"@RAW@ pre-tool-use-vx"}]}
     ],
-    "SessionStart": [{"hooks":[{"type":"command","command":"HOOK session-start","async":false}]}]
+    "SessionStart": [{"hooks":[{"type":"command","command":"@QUOTED@ session-start","async":false}]}]
   },
   "env": {"A": "\u00e9"}
 }
@@ -354,24 +384,34 @@ TEST_F(PurgeScriptE2E, UndoesTheSkillLinksAndOnlyItsOwnHooks) {
 }
 )"},
       {"OnlyVxEntries",
-       R"({"hooks": {"SessionStart": [{"hooks": [{"type": "command", "command": "HOOK x"}]}]}})"
+       R"({"hooks": {"SessionStart": [{"hooks": [{"type": "command", "command": "@QUOTED@ x"}]}]}})"
        "\n",
        "{}\n"},
       {"FirstOfSeveral",
-       R"({"hooks": {"Stop": [{"hooks": [{"command": "HOOK stop"}]}, {"hooks": [{"command": "mine"}]}]}})",
+       R"({"hooks": {"Stop": [{"hooks": [{"command": "@ESCAPED@ stop"}]}, {"hooks": [{"command": "mine"}]}]}})",
+       R"({"hooks": {"Stop": [{"hooks": [{"command": "mine"}]}]}})"},
+      {"UsersHookInVxsEntry",
+       R"({"hooks": {"PreToolUse": [{"matcher": "Bash", "hooks": [{"type": "command", "command": "@QUOTED@ pre-tool-use-vx"}, {"type": "command", "command": "my-guard.sh"}]}]}})",
+       R"({"hooks": {"PreToolUse": [{"matcher": "Bash", "hooks": [{"type": "command", "command": "my-guard.sh"}]}]}})"},
+      {"UsersHookBeforeVxs",
+       R"({"hooks": {"Stop": [{"hooks": [{"command": "mine"}, {"command": "@RAW@ x"}]}]}})",
        R"({"hooks": {"Stop": [{"hooks": [{"command": "mine"}]}]}})"},
       {"EmptyHooksOfTheUsersOwn", R"({"hooks": {}})", R"({"hooks": {}})"},
-      // Scripts outside the folder being removed stay, and so does what is not a hook.
-      {"OtherFoldersStay",
-       R"({"hooks": {"Stop": [{"hooks": [{"command": "HERMES/hooks/run-hook.cmd"}, {"command": "/opt/vx/hooks/run-hook.cmd"}]}]}, "x": {"hooks": {}}})",
-       R"({"hooks": {"Stop": [{"hooks": [{"command": "HERMES/hooks/run-hook.cmd"}, {"command": "/opt/vx/hooks/run-hook.cmd"}]}]}, "x": {"hooks": {}}})"},
+      // Scripts of the same name elsewhere stay, so does a command naming vx's only as an
+      // argument, and so does what is not a hook.
+      {"OtherScriptsStay",
+       R"({"hooks": {"Stop": [{"hooks": [{"command": "@HERMES@/hooks/run-hook.cmd"}, {"command": "/opt/vx/hooks/run-hook.cmd"}, {"command": "\"${CLAUDE_PLUGIN_ROOT}/hooks/run-hook.cmd\" stop"}, {"command": "audit '@RAW@'"}]}]}, "x": {"hooks": {}}})",
+       R"({"hooks": {"Stop": [{"hooks": [{"command": "@HERMES@/hooks/run-hook.cmd"}, {"command": "/opt/vx/hooks/run-hook.cmd"}, {"command": "\"${CLAUDE_PLUGIN_ROOT}/hooks/run-hook.cmd\" stop"}, {"command": "audit '@RAW@'"}]}]}, "x": {"hooks": {}}})"},
   };
+  const std::string script = (skills / "vx/hooks/run-hook.cmd").string();
   auto fill = [&](std::string text) {
-    text = text::replaceAll(text, "HOOK", (skills / "vx/hooks/run-hook.cmd").string());
-    return text::replaceAll(text, "HERMES", (skills / "vx-hermes").string());
+    text = text::replaceAll(text, "@RAW@", script);
+    text = text::replaceAll(text, "@QUOTED@", "'" + script + "'");
+    text = text::replaceAll(text, "@ESCAPED@", text::replaceAll("'" + script + "'", "/", "\\/"));
+    return text::replaceAll(text, "@HERMES@", (skills / "vx-hermes").string());
   };
-  // Each case in a project of its own, linked as a user would; the user's own set-up as the
-  // installer makes it.
+  // Each case in the shared settings.json of a project of its own, linked as a user would (which
+  // puts vx's hooks in its settings.local.json); the user's own set-up as the installer makes it.
   std::vector<fs::path> links{home / ".claude/skills/vx"};
   RunResult own = run(commands / "vx", {"symbol_link", (home / ".claude/skills").string()});
   ASSERT_EQ(own.status, 0) << own;
@@ -382,6 +422,16 @@ TEST_F(PurgeScriptE2E, UndoesTheSkillLinksAndOnlyItsOwnHooks) {
     dir.write(fs::relative(project / ".claude/settings.json", home).string(), fill(c.before));
     links.push_back(project / ".claude/skills/vx");
   }
+  // A link recorded by an older vx, which registered in the project's settings.json alone.
+  const fs::path old = home / "projects/old";
+  fs::create_directories(old / ".claude/skills");
+  fs::create_directory_symlink(skills / "vx", old / ".claude/skills/vx");
+  dir.write("projects/old/.claude/settings.json", fill(cases[1].before));
+  auto record = nlohmann::json::parse(readFile(home / ".config/vx/links.json"));
+  record["links"].push_back({{"link", (old / ".claude/skills/vx").string()},
+                             {"settings", (old / ".claude/settings.json").string()}});
+  dir.write(".config/vx/links.json", record.dump());
+  links.push_back(old / ".claude/skills/vx");
 
   RunResult r = run(commands / "vx", {"purge", "claude-code"});
   EXPECT_EQ(r.status, 0) << r;
@@ -391,9 +441,11 @@ TEST_F(PurgeScriptE2E, UndoesTheSkillLinksAndOnlyItsOwnHooks) {
     EXPECT_NE(r.out.find(removed(link)), std::string::npos) << r.out;
   }
   EXPECT_EQ(readFile(home / ".claude/settings.json"), "{}\n");
+  EXPECT_EQ(readFile(old / ".claude/settings.json"), "{}\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(readFile(home / "projects" / c.name / ".claude/settings.json"), fill(c.after));
+    EXPECT_EQ(readFile(home / "projects" / c.name / ".claude/settings.local.json"), "{}\n");
   }
   // The other agents still have the shared folder's hooks and updater.
   EXPECT_TRUE(fs::exists(skills / "vx/scripts/vx-updater.mjs"));
@@ -401,25 +453,83 @@ TEST_F(PurgeScriptE2E, UndoesTheSkillLinksAndOnlyItsOwnHooks) {
   EXPECT_FALSE(fs::exists(home / ".config/vx/links.json"));
 }
 
-// A settings file that is not JSON is left as it is: a failure when it names the folder being
-// removed, none of purge's business otherwise.
-TEST_F(PurgeScriptE2E, SettingsItCannotReadAreLeftAlone) {
-  RunResult linked = run(commands / "vx", {"symbol_link", (home / "p/.claude/skills").string()});
-  ASSERT_EQ(linked.status, 0) << linked;
-  const std::string broken = R"({"hooks": {"Stop": [{"hooks": [{"command": ")" + skills.string() + "/vx/x";
-  dir.write(".claude/settings.json", "{\"model\": ");
-  dir.write("p/.claude/settings.json", broken);
+// A settings file naming a hook script that purge cannot edit safely is left as it is, with one
+// line saying why, and `vx purge` ends with status 1 and nothing more; a file naming none is
+// none of purge's business.
+TEST_F(PurgeScriptE2E, SettingsItCannotEditAreLeftAlone) {
+  const std::string script = (skills / "vx/hooks/run-hook.cmd").string();
+  const std::string entry =
+      R"({"SessionStart": [{"hooks": [{"command": "')" + script + R"(' session-start"}]}]})";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"NotJson", R"({"hooks": {"Stop": [{"hooks": [{"command": ")" + script, "it is not plain JSON ("},
+      {"ByteOrderMark", "\xEF\xBB\xBF{\"hooks\": " + entry + "}",
+       "it starts with a byte order mark, which vx does not edit; remove vx's hooks by hand"},
+      {"Comments", "{\n  // mine\n  \"hooks\": " + entry + "\n}", "it is not plain JSON ("},
+      {"HooksTwice", "{\"hooks\": " + entry + ", \"hooks\": " + entry + "}",
+       "\"hooks\" is given more than once (readers use the last one); keep one"},
+  };
+  dir.write(".claude/settings.json", "{\"model\": ");  // names no hook script
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The built vx: the first purge takes the installed command with it.
+    RunResult linked = run(VX_BINARY, {"symbol_link", (home / "p/.claude/skills").string()});
+    ASSERT_EQ(linked.status, 0) << linked;
+    dir.write("p/.claude/settings.local.json", c.content);
+    fs::remove(home / "p/.claude/settings.json");
 
-  RunResult r = runNodeOnly({(skills / "vx/scripts/purge.mjs").string()});
-  EXPECT_EQ(r.status, 1) << r;
-  EXPECT_TRUE(r.err.starts_with("vx purge: could not remove vx's hooks from " +
-                                (home / "p/.claude/settings.json").string() + ": "))
-      << r;
-  EXPECT_EQ(r.err.find(".claude/settings.json", r.err.find('\n')), std::string::npos) << r;
-  EXPECT_EQ(readFile(home / ".claude/settings.json"), "{\"model\": ");
-  EXPECT_EQ(readFile(home / "p/.claude/settings.json"), broken);
-  EXPECT_FALSE(fs::is_symlink(home / "p/.claude/skills/vx"));
-  EXPECT_TRUE(names(skills).empty());
+    RunResult r = run(VX_BINARY, {"purge", "cc"});
+    EXPECT_EQ(r.status, 1) << r;
+    const std::string line = "vx purge: could not remove vx's hooks from " +
+                             (home / "p/.claude/settings.local.json").string() + ": " + c.why;
+    EXPECT_TRUE(r.err.starts_with(line)) << r;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r;
+    EXPECT_EQ(readFile(home / ".claude/settings.json"), "{\"model\": ");
+    EXPECT_EQ(readFile(home / "p/.claude/settings.local.json"), c.content);
+    EXPECT_FALSE(fs::is_symlink(home / "p/.claude/skills/vx"));
+  }
+}
+
+// Install to purge in the shapes of users' homes, beside another plugin's hooks and the user's
+// own: the hooks vx registers ask when run as the host runs them, and purge then takes exactly
+// vx's hooks and leaves every other one.
+TEST(PurgeInUsersHomes, TakesExactlyVxsHooks) {
+  const auto node = lookPath("node");
+  if (!node) GTEST_SKIP() << "node is not installed";
+  for (const std::string& name : userHomeNames()) {
+    // Node.js loads no module from a POSIX path holding a backslash, purge.mjs included.
+    if (name.find('\\') != std::string::npos) continue;
+    SCOPED_TRACE(name);
+    UserHome home(name);
+    home.installSkill();
+    const fs::path settings = home.path() / ".claude/settings.json";
+    fs::create_directories(settings.parent_path());
+    std::ofstream(settings) << home.othersSettings();
+    std::map<std::string, std::string> env = home.env();
+    env["PATH"] += ":" + fs::path(*node).parent_path().string();
+    RunResult linked = runProgram(home.path(), {"symbol_link", (home.path() / ".claude/skills").string()},
+                                  RunOptions{.env = env});
+    ASSERT_EQ(linked.status, 0) << linked;
+    RunResult asked = home.runAsHost(hookCommandEndingWith(settings, "pre-tool-use-vx"),
+                                     hostPreToolUseEvent("vx delete docs/old.md --yes"), "/bin/sh");
+    EXPECT_EQ(permissionDecision(asked), "ask") << asked;
+
+    // vx finds its purge script in the same home the hooks were registered in.
+    env["USERPROFILE"] = home.path().string();
+    RunResult purged = runProgram(home.path(), {"purge", "cc"}, RunOptions{.env = env});
+    EXPECT_EQ(purged.status, 0) << purged;
+    EXPECT_NE(purged.out.find("vx purge: removed vx's hooks from " + settings.string() + "\n"),
+              std::string::npos)
+        << purged;
+    nlohmann::json want = nlohmann::json::parse(home.othersSettings());
+    want["hooks"]["PreToolUse"][1]["hooks"].erase(0);  // the older vx's hook, beside my-guard.sh
+    EXPECT_EQ(nlohmann::json::parse(readFile(settings)), want);
+    EXPECT_FALSE(fs::is_symlink(home.path() / ".claude/skills/vx"));
+  }
 }
 
 }  // namespace

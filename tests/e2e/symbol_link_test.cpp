@@ -1,10 +1,15 @@
 // `symbol_link`: the link into an agent's skill directory and the hooks in its settings file.
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "run_in_process.h"
+#include "selfmanage/hook_command.h"
+#ifndef _WIN32
+#include "user_home.h"
+#endif
 
 namespace vx::test {
 namespace {
@@ -18,6 +23,8 @@ class SymbolLinkE2E : public ::testing::Test {
   fs::path home = fs::canonical(dir.path());
   fs::path skill = test::nativePath(home / ".agents/skills/vx");
   std::string hookCmd = test::nativePath(skill / "hooks/run-hook.cmd");
+  // As registered: quoted for the host's shell.
+  std::string quotedHook = selfmanage::quotedHookScript(hookCmd, selfmanage::kHostHookShell).value();
 
   void SetUp() override {
     if (windowsVxUnderTest()) {
@@ -33,14 +40,17 @@ class SymbolLinkE2E : public ::testing::Test {
 
   static std::string linkLine(const fs::path& link) { return "vx: symlinked → " + nativePath(link) + "\n"; }
   static std::string registeredLine(const fs::path& settings) {
-    return "vx: registered hooks → " + nativePath(settings) + "\n";
+    const bool personal = settings.filename() == "settings.local.json";
+    return "vx: registered hooks → " + nativePath(settings) +
+           (personal ? " (personal: keep it and the link out of version control)" : "") + "\n";
   }
 };
 
 TEST_F(SymbolLinkE2E, LinksAndRegistersOnceHoweverOftenRun) {
   VX_SKIP_WITHOUT_SYMBOLIC_LINKS();
   const fs::path target = home / "proj/.claude/skills";
-  const fs::path settings = home / "proj/.claude/settings.json";
+  // A project's personal file: its settings.json is checked in for everyone who clones it.
+  const fs::path settings = home / "proj/.claude/settings.local.json";
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     RunResult r = link(target.string());
@@ -54,13 +64,43 @@ TEST_F(SymbolLinkE2E, LinksAndRegistersOnceHoweverOftenRun) {
     "PreToolUse": [{"matcher": "Bash", "hooks": [{"type": "command"}]}],
     "SessionStart": [{"hooks": [{"type": "command", "async": false}]}]
   })");
-  want["PreToolUse"][0]["hooks"][0]["command"] = hookCmd + " pre-tool-use-vx";
-  want["SessionStart"][0]["hooks"][0]["command"] = hookCmd + " session-start";
+  want["PreToolUse"][0]["hooks"][0]["command"] = quotedHook + " pre-tool-use-vx";
+  want["SessionStart"][0]["hooks"][0]["command"] = quotedHook + " session-start";
   EXPECT_EQ(nlohmann::json::parse(readFile(settings))["hooks"], want);
+  EXPECT_FALSE(fs::exists(home / "proj/.claude/settings.json"));
   // Recorded once, for purge to undo.
   EXPECT_EQ(nlohmann::json::parse(readFile(home / ".config/vx/links.json")),
-            nlohmann::json(
-                {{"links", {{{"link", nativePath(target / "vx")}, {"settings", nativePath(settings)}}}}}));
+            nlohmann::json({{"links",
+                             {{{"link", nativePath(target / "vx")},
+                               {"settings", nativePath(settings)},
+                               {"sharedSettings", nativePath(home / "proj/.claude/settings.json")}}}}}));
+}
+
+// vx's hooks that an earlier vx wrote into a project's checked-in settings.json move to its
+// personal file; everything else there stays as it was.
+TEST_F(SymbolLinkE2E, ProjectHooksMoveOutOfTheSharedFile) {
+  VX_SKIP_WITHOUT_SYMBOLIC_LINKS();
+  const fs::path shared = home / "proj/.claude/settings.json";
+  const nlohmann::json others =
+      nlohmann::json::parse(R"({"Stop": [{"hooks": [{"type": "command", "command": "notify.sh"}]}]})");
+  nlohmann::json before = {{"model", "opus"}, {"hooks", others}};
+  before["hooks"]["PreToolUse"] = {
+      {{"matcher", "Bash"}, {"hooks", {{{"type", "command"}, {"command", hookCmd + " pre-tool-use-vx"}}}}}};
+  dir.write("proj/.claude/settings.json", before.dump(2));
+  RunResult r = link((home / "proj/.claude/skills").string());
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_EQ(r.out, linkLine(home / "proj/.claude/skills/vx") +
+                       registeredLine(home / "proj/.claude/settings.local.json") +
+                       "vx: removed vx's hooks from " + nativePath(shared) + "\n");
+  EXPECT_EQ(nlohmann::json::parse(readFile(shared)), (nlohmann::json{{"hooks", others}, {"model", "opus"}}));
+  EXPECT_EQ(nlohmann::json::parse(readFile(home / "proj/.claude/settings.local.json"))["hooks"].size(), 2u);
+
+  // Run again: nothing of vx's is left there to move, and the file is not written.
+  const std::string kept = readFile(shared);
+  RunResult again = link((home / "proj/.claude/skills").string());
+  EXPECT_EQ(again.out, linkLine(home / "proj/.claude/skills/vx") +
+                           registeredLine(home / "proj/.claude/settings.local.json"));
+  EXPECT_EQ(readFile(shared), kept);
 }
 
 TEST_F(SymbolLinkE2E, ReplacesLinksButNeverOtherEntries) {
@@ -122,14 +162,14 @@ TEST_F(SymbolLinkE2E, SettingsFileChoice) {
        (home / "work/tools/skills").string(),
        {},
        home / "work/tools/skills/vx",
-       home / "work/.claude/settings.json"},
+       home / "work/.claude/settings.local.json"},
       {"NoClaudeFolderAnywhere",
        (home / "elsewhere/skills").string(),
        {},
        home / "elsewhere/skills/vx",
        home / ".claude/settings.json"},
       {"RelativeTarget", "./tools//agent/", home / "work", "tools/agent/vx",
-       home / "work/.claude/settings.json"},
+       home / "work/.claude/settings.local.json"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,13 +195,13 @@ TEST_F(SymbolLinkE2E, KeepsOtherSettings) {
       doc["hooks"]["PreToolUse"][0],
       nlohmann::json::parse(
           R"({"matcher": "Bash", "hooks": [{"type": "command", "command": "guard.sh", "timeout": 9}]})"));
-  EXPECT_EQ(doc["hooks"]["PreToolUse"][1]["hooks"][0]["command"], hookCmd + " pre-tool-use-vx");
+  EXPECT_EQ(doc["hooks"]["PreToolUse"][1]["hooks"][0]["command"], quotedHook + " pre-tool-use-vx");
 }
 
 TEST_F(SymbolLinkE2E, InvalidSettingsOnlyWarn) {
   VX_SKIP_WITHOUT_SYMBOLIC_LINKS();
-  const fs::path settings = home / "p/.claude/settings.json";
-  dir.write("p/.claude/settings.json", "{\"model\": ");
+  const fs::path settings = home / "p/.claude/settings.local.json";
+  dir.write("p/.claude/settings.local.json", "{\"model\": ");
   RunResult r = link((home / "p/.claude/skills").string());
   EXPECT_EQ(r.status, 0) << r;
   const std::string warning = "vx: warning: could not register hooks in " + nativePath(settings) +
@@ -223,7 +263,7 @@ TEST_F(SymbolLinkE2E, RefusesATargetOverThePathLimit) {
 // A FIFO where the settings file belongs is not waited on: the link is made and the hooks are
 // reported as not registered.
 TEST_F(SymbolLinkE2E, SettingsThatAreNotAFileOnlyWarn) {
-  const fs::path settings = home / "p/.claude/settings.json";
+  const fs::path settings = home / "p/.claude/settings.local.json";
   fs::create_directories(settings.parent_path());
   ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
   RunResult r = link((home / "p/.claude/skills").string());
@@ -231,6 +271,70 @@ TEST_F(SymbolLinkE2E, SettingsThatAreNotAFileOnlyWarn) {
   EXPECT_EQ(r.out, linkLine(home / "p/.claude/skills/vx") + "vx: warning: could not register hooks in " +
                        settings.string() + ": read " + settings.string() + ": not a regular file\n");
   EXPECT_TRUE(fs::is_fifo(settings));
+}
+
+// In every shape of home, beside other tools' hooks and the user's own: the registered commands,
+// run as the host runs them, remind and ask; every hook that is not vx's stays.
+TEST(SymbolLinkInUsersHomes, HooksRunAsTheHostRunsThem) {
+  for (const std::string& name : userHomeNames()) {
+    SCOPED_TRACE(name);
+    UserHome home(name);
+    home.installSkill();
+    const fs::path settings = home.path() / ".claude/settings.json";
+    fs::create_directories(settings.parent_path());
+    std::ofstream(settings) << home.othersSettings();
+    RunResult r = runInProcess(home.path(), {"symbol_link", (home.path() / ".claude/skills").string()},
+                               RunOptions{.env = home.env()});
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.out, "vx: symlinked → " + (home.path() / ".claude/skills/vx").string() +
+                         "\nvx: registered hooks → " + settings.string() + "\n");
+
+    const auto others = nlohmann::json::parse(home.othersSettings())["hooks"];
+    const auto hooks = nlohmann::json::parse(readFile(settings))["hooks"];
+    ASSERT_EQ(hooks["PreToolUse"].size(), 4u) << hooks;
+    EXPECT_EQ(hooks["PreToolUse"][0], others["PreToolUse"][0]);
+    EXPECT_EQ(hooks["PreToolUse"][1]["hooks"],
+              nlohmann::json::parse(R"([{"type": "command", "command": "my-guard.sh"}])"));
+    EXPECT_EQ(hooks["PreToolUse"][2], others["PreToolUse"][2]);
+    EXPECT_EQ(hooks["SessionStart"][0], others["SessionStart"][0]);
+
+    for (const char* shell : {"/bin/sh", "/bin/bash"}) {
+      SCOPED_TRACE(shell);
+      RunResult start = home.runAsHost(hookCommandEndingWith(settings, "session-start"),
+                                       hostSessionStartEvent("s1"), shell);
+      EXPECT_EQ(start.status, 0) << start;
+      EXPECT_EQ(start.err, "") << start;
+      EXPECT_TRUE(start.out.starts_with("vx is available for the team's shared knowledge store (spaces)"))
+          << start;
+      // Node.js loads no module from a POSIX path holding a backslash: the reminder then names no
+      // session id, and still says the rest.
+      const bool nodeLoads = name.find('\\') == std::string::npos;
+      EXPECT_EQ(start.out.find("pass --task-id 's1'") != std::string::npos, nodeLoads) << start;
+
+      RunResult asked = home.runAsHost(hookCommandEndingWith(settings, "pre-tool-use-vx"),
+                                       hostPreToolUseEvent("vx delete docs/old.md --yes"), shell);
+      EXPECT_EQ(asked.status, 0) << asked;
+      EXPECT_EQ(asked.err, "") << asked;
+      EXPECT_EQ(permissionDecision(asked), "ask") << asked;
+    }
+  }
+}
+
+// A home whose path no hook command can carry gets the link, a warning naming why, and no hook.
+TEST(SymbolLinkInUsersHomes, APathNoCommandCanCarryOnlyWarns) {
+  UserHome home("line\nbreak");
+  home.installSkill();
+  const fs::path settings = home.path() / ".claude/settings.json";
+  RunResult r = runInProcess(home.path(), {"symbol_link", (home.path() / ".claude/skills").string()},
+                             RunOptions{.env = home.env()});
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_TRUE(r.out.starts_with("vx: symlinked → " + (home.path() / ".claude/skills/vx").string() +
+                                "\nvx: warning: could not register hooks in " + settings.string() +
+                                ": the hook script's path \""))
+      << r;
+  EXPECT_TRUE(r.out.ends_with(" cannot be written safely in a hook command (it holds a line break)\n")) << r;
+  EXPECT_FALSE(fs::exists(settings));
+  EXPECT_TRUE(fs::is_symlink(home.path() / ".claude/skills/vx"));
 }
 #endif
 

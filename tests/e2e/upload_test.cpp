@@ -212,55 +212,103 @@ TEST_F(UploadE2E, AnswersOtherThanAResult) {
 // A planned file that cannot be sent ends the upload as it always did, but before the first byte
 // of the body, even when a large file that could be sent comes first in the plan. The raw server
 // counts every byte that reaches it. The unreadable file needs a user that permissions bind, so
-// that row runs as nobody when we are root.
+// it runs as nobody when we are root.
 TEST_F(UploadE2E, AFileThatCannotBeSentStopsTheUploadBeforeItsFirstByte) {
-  struct Case {
-    const char* name;
-    std::function<void(const fs::path&)> make;  // makes `path` a file that cannot be sent
-    std::string cause;
-    bool unprivileged;
-  };
-  const Case cases[] = {
-      {"DanglingLink", [&](const fs::path& p) { fs::create_symlink(local.path() / "gone", p); },
-       "open file {}: No such file or directory", false},
-      {"LinkToAFolder", [&](const fs::path& p) { fs::create_directory_symlink(proj, p); },
-       "copy file {}: Is a directory", false},
-      {"Unreadable",
-       [](const fs::path& p) {
-         std::ofstream(p) << "secret";
-         fs::permissions(p, fs::perms::none);
-       },
-       "open file {}: Permission denied", true},
-  };
   // The unprivileged run must reach the credentials and the tree.
   for (const fs::path& p : {home.path(), local.path()}) fs::permissions(p, fs::perms(0755));
+  const fs::path tree = local.path() / "tree";
+  local.write("tree/a-large.bin", std::string(4 << 20, 'l'));
+  const fs::path bad = local.write("tree/z-bad", "secret");
+  fs::permissions(bad, fs::perms::none);
+  RawServer raw(R"({"total":2})");
+  const std::vector<std::string> args = {"upload", tree.string(), "--yes"};
+  RunResult r;
+  if (::geteuid() == 0) {
+    RunOptions options = against(raw);
+    options.binary = "/usr/bin/setpriv";
+    std::vector<std::string> asNobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", VX_COMMAND};
+    asNobody.insert(asNobody.end(), args.begin(), args.end());
+    r = runVxProcess(asNobody, options);
+  } else {
+    r = runVx(args, against(raw));
+  }
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "error [UPLOAD]: open file " + bad.string() + ": Permission denied\n");
+  EXPECT_EQ(raw.bytesReceived(), 0u);
+  EXPECT_TRUE(raw.requests().empty());
+}
+
+// A folder upload sends nothing from outside the folder: a link in it is sent only when it leads
+// to a file inside; the others are named with their reason, in the preview or as warnings ahead
+// of the request.
+TEST_F(UploadE2E, LinksInAFolderSendNothingFromOutsideIt) {
+  if (windowsVxUnderTest()) GTEST_SKIP() << "wine shows a Unix link as what it leads to";
+  local.write("secret.txt", "SECRET=outside");
+  fs::create_symlink(fs::path("..") / "secret.txt", proj / "link-to-secret");
+  fs::create_directory_symlink("sub", proj / "sub-link");
+  fs::create_symlink("a.txt", proj / "alias.txt");
+  local.write("only/.keep", "");
+  fs::create_symlink(fs::path("..") / "secret.txt", local.path() / "only/x");
+  const std::string skips = "  " + col("proj/link-to-secret", 40) + " link to a file outside proj\n" + "  " +
+                            col("proj/sub-link", 40) + " link to a folder\n";
+  const std::string warnings =
+      "warning: skipped proj/link-to-secret: link to a file outside proj\n"
+      "warning: skipped proj/sub-link: link to a folder\n";
+  const std::string summary =
+      "\n\nSummary:\n  Total:       3\n  Uploaded:    0\n  Overwritten: 0\n  Conflicts:   0\n  Failed:      "
+      "0\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    std::vector<std::pair<std::string, std::string>> sent;  // space path and content of each file part
+  };
+  const Case cases[] = {
+      {"Preview",
+       {"upload", "proj", "--dry-run"},
+       0,
+       "Upload preview for team//:\n\n  " + col("proj/a.txt", 40) + " 5 B\n  " + col("proj/alias.txt", 40) +
+           " 5 B\n  " + col("proj/sub/b.md", 40) + " 2.0 KB\n\nTotal: 2.0 KB\nSkipped: 3 items\n" + skips,
+       {}},
+      {"Sent",
+       {"upload", "proj", "--yes"},
+       0,
+       warnings + "Uploading 3 files to team//...\n" + summary,
+       {{"proj/a.txt", "hello"}, {"proj/alias.txt", "hello"}, {"proj/sub/b.md", std::string(2000, 'b')}}},
+      {"NothingLeft",
+       {"upload", "only", "--yes"},
+       1,
+       "warning: skipped only/x: link to a file outside only\nerror [UPLOAD]: no files to upload after "
+       "skipping\n",
+       {}},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // The links made here are Unix links, which wine shows as what they lead to.
-    if (windowsVxUnderTest() && !c.unprivileged) continue;
-    const fs::path tree = local.path() / c.name;
-    local.write(std::string(c.name) + "/a-large.bin", std::string(4 << 20, 'l'));
-    const fs::path bad = tree / "z-bad";
-    c.make(bad);
-    RawServer raw(R"({"total":2})");
-    const std::vector<std::string> args = {"upload", tree.string(), "--yes"};
-    RunResult r;
-    if (c.unprivileged && ::geteuid() == 0) {
-      RunOptions options = against(raw);
-      options.binary = "/usr/bin/setpriv";
-      std::vector<std::string> asNobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", VX_COMMAND};
-      asNobody.insert(asNobody.end(), args.begin(), args.end());
-      r = runVxProcess(asNobody, options);
-    } else {
-      r = runVx(args, against(raw));
-    }
-    std::string cause = c.cause;
-    cause.replace(cause.find("{}"), 2, bad.string());
-    EXPECT_EQ(r.status, 1) << r;
+    RawServer raw(R"({"total":3})");
+    RunOptions options = against(raw);
+    options.cwd = local.path();
+    RunResult r = runVx(c.args, options);
+    EXPECT_EQ(r.status, c.status) << r;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "error [UPLOAD]: " + cause + "\n");
-    EXPECT_EQ(raw.bytesReceived(), 0u);
-    EXPECT_TRUE(raw.requests().empty());
+    EXPECT_EQ(r.err, c.err);
+    const auto requests = raw.requests();
+    ASSERT_EQ(requests.size(), c.sent.empty() ? 0u : 1u);
+    if (c.sent.empty()) continue;
+    const std::vector<Part> parts = parseMultipart(requests[0]);
+    std::vector<std::string> relPaths;
+    std::vector<std::pair<std::string, std::string>> sent;
+    for (const Part& part : parts) {
+      if (part.name == "relative_paths") relPaths = json::parse(part.body).get<std::vector<std::string>>();
+    }
+    size_t i = 0;
+    for (const Part& part : parts) {
+      if (part.filename.empty()) continue;
+      sent.emplace_back(i < relPaths.size() ? relPaths[i] : "", part.body);
+      ++i;
+    }
+    EXPECT_EQ(sent, c.sent);
   }
 }
 

@@ -122,14 +122,15 @@ done
 step "install-skills.mjs for a user: the skill folders and Claude Code"
 user_home="$tmp/user"
 mkdir -p "$user_home"
-HOME="$user_home" USERPROFILE="$user_home" node /usr/share/vx/install-skills.mjs >"$tmp/skills.log" 2>&1 ||
+env -u USERPROFILE HOME="$user_home" node /usr/share/vx/install-skills.mjs >"$tmp/skills.log" 2>&1 ||
   fail "install-skills.mjs failed: $(cat "$tmp/skills.log")"
 for folder in vx vx-codex vx-hermes vx-openclaw; do
   [ -f "$user_home/.agents/skills/$folder/SKILL.md" ] || fail "no $folder skill for the user"
 done
-grep -qx 'vx: set up for Claude Code: ~/.claude/skills/vx, hooks in ~/.claude/settings.json' "$tmp/skills.log" ||
+grep -qxF "vx: set up for Claude Code: $user_home/.claude/skills/vx, hooks in $user_home/.claude/settings.json" "$tmp/skills.log" ||
   fail "Claude Code was not set up: $(cat "$tmp/skills.log")"
 [ "$(readlink "$user_home/.claude/skills/vx")" = "$user_home/.agents/skills/vx" ] || fail "no Claude Code link"
+[ "$(readlink "$user_home/.hermes/skills/vx-hermes")" = "$user_home/.agents/skills/vx-hermes" ] || fail "no Hermes link"
 
 step "dpkg -r leaves no file behind"
 dpkg -r vx >/dev/null

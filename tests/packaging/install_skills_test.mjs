@@ -1,6 +1,7 @@
 // The Windows branch of install-skills.mjs on this machine: npm's layouts of a global and a local
 // install built in a temporary folder, the platform told as win32, and the shims npm wrote there
-// pointed at the program. The sh shim runs here as Git Bash runs it.
+// pointed at the program. The sh shim runs here as Git Bash runs it. Also the refusal of a
+// platform that has no vx program.
 //
 //   node --test tests/packaging/install_skills_test.mjs
 
@@ -11,7 +12,7 @@ import path from "node:path";
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { placePlatformProgram, windowsShims } from "../../packaging/install-skills.mjs";
+import { findPlatformProgram, placeProgram, windowsShims } from "../../packaging/install-skills.mjs";
 
 const PLATFORM_PACKAGE = `@lumo/vx-cli-win32-${process.arch}`;
 // Stands in for vx.exe where a program runs here: says how it was started.
@@ -60,7 +61,9 @@ test("a global and a local install get the agent's .exe and shims that run it", 
   ];
   for (const { name, modules, binDir } of layouts) {
     const { packageDir, manifest, commands } = install(modules, binDir, "@lumo/vx-cli-hermes", "vx-hermes");
-    assert.equal(placePlatformProgram(manifest, commands, packageDir, "win32"), null, name);
+    const found = findPlatformProgram(manifest, packageDir, "win32");
+    assert.equal(found.trouble, undefined, name);
+    placeProgram(found, commands, packageDir);
     const exe = path.join(packageDir, "bin", "vx-hermes.exe");
     assert.equal(commands.get("vx-hermes"), exe, name);
     assert.equal(fs.readFileSync(exe, "utf8"), PROGRAM, name);
@@ -79,11 +82,32 @@ test("a global and a local install get the agent's .exe and shims that run it", 
 test("without the platform package's program the install says what to do and changes nothing", () => {
   const root = tempDir();
   const modules = path.join(root, "npm", "node_modules");
-  const { packageDir, manifest, commands } = install(modules, path.join(root, "npm"), "@lumo/vx-cli", "vx", false);
+  const { packageDir, manifest } = install(modules, path.join(root, "npm"), "@lumo/vx-cli", "vx", false);
   assert.equal(
-    placePlatformProgram(manifest, commands, packageDir, "win32"),
+    findPlatformProgram(manifest, packageDir, "win32").trouble,
     `vx: ${PLATFORM_PACKAGE}, which holds the vx program for win32-${process.arch}, is not installed (were optional dependencies left out?); install again: npm install -g @lumo/vx-cli`,
   );
   assert.equal(fs.readFileSync(path.join(root, "npm", "vx.cmd"), "utf8"), "npm's shim of the placeholder\n");
   assert.ok(!fs.existsSync(path.join(packageDir, "bin", "vx.exe")));
+});
+
+test("a platform without a vx program is named as not supported", () => {
+  const manifest = { name: "@lumo/vx-cli", optionalDependencies: { "@lumo/vx-cli-linux-x64": "1", "@lumo/vx-cli-win32-x64": "1" } };
+  const cases = [
+    { system: "win32", cpu: "arm64", libc: "", named: "win32-arm64" },
+    { system: "linux", cpu: "x64", libc: "musl", named: "linux-x64 with musl" },
+  ];
+  const saved = { cpu: process.env.npm_config_cpu, libc: process.env.npm_config_libc };
+  try {
+    for (const { system, cpu, libc, named } of cases) {
+      process.env.npm_config_cpu = cpu;
+      process.env.npm_config_libc = libc;
+      assert.match(findPlatformProgram(manifest, tempDir(), system).trouble, new RegExp(`^vx: ${named} is not supported: `), named);
+    }
+  } finally {
+    for (const [key, value] of Object.entries(saved)) {
+      if (value === undefined) delete process.env[`npm_config_${key}`];
+      else process.env[`npm_config_${key}`] = value;
+    }
+  }
 });

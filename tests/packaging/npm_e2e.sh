@@ -4,7 +4,13 @@
 # Claude Code and writes the completions), use it against vx-devserver, publish X+1 and let the
 # updater that vx starts bring the install to X+1, then purge everything and check that nothing
 # points at what is gone, and purge one agent of a two-package install. An agent's package alone
-# presents no skill whose command it lacks.
+# presents no skill whose command it lacks; a platform without a vx program gets no skill folder.
+#
+# The home has the shapes of users' homes: a space, an apostrophe and non-ASCII letters in its
+# path, HOME set and USERPROFILE not, and the account's own home elsewhere; its settings.json
+# holds the user's own hook and another plugin's hooks/run-hook.cmd, and a link to the user's
+# .bashrc stands where the bash completion goes. The hooks run as Claude Code runs them: the
+# command string from settings.json through sh -c, the event's JSON on standard input.
 #
 #   tests/packaging/npm_e2e.sh BUILD-DIR
 #
@@ -69,10 +75,18 @@ cleanup() {
 trap cleanup EXIT
 unset VX_AGENT VX_BASE_URL VX_TASK_ID VX_SPACE_ROOT NUVO_SPACE_TOKEN NUVO_SPACE_ENV nuvo_space_token \
   nuvo_space_env CLAUDE_PLUGIN_ROOT PLUGIN_ROOT HERMES_HOME OPENCLAW_HOME OPENCLAW_STATE_DIR OPENCLAW_CONFIG_PATH
-home="$tmp/home"
+home="$tmp/Zoë O'Brien home"
 prefix="$tmp/prefix"
 mkdir -p "$home" "$prefix" "$tmp/storage"
-export HOME="$home" USERPROFILE="$home" npm_config_prefix="$prefix" npm_config_cache="$tmp/npm-cache"
+# The account's own home is not this one; nothing may land there.
+account_home="$(getent passwd "$(id -u)" | cut -d: -f6)"
+[ "$account_home" != "$home" ] || fail "the account's home is the test's"
+account_files=("$account_home/.agents/skills/vx/install.log" "$account_home/.claude/settings.json"
+  "$account_home/.config/vx/credentials" "$account_home/.config/vx/links.json")
+account_state() { stat -c '%n %i %Y' "${account_files[@]}" 2>/dev/null || true; }
+account_before="$(account_state)"
+unset USERPROFILE
+export HOME="$home" npm_config_prefix="$prefix" npm_config_cache="$tmp/npm-cache"
 export npm_config_update_notifier=false npm_config_fund=false npm_config_audit=false
 export PATH="$prefix/bin:$PATH"
 
@@ -130,6 +144,16 @@ if NODE_OPTIONS="--require $tmp/darwin.cjs" npm install -g --loglevel=error @lum
 fi
 grep -q EBADPLATFORM "$tmp/refusal.log" || fail "no EBADPLATFORM refusal: $(cat "$tmp/refusal.log")"
 
+step "a Linux with musl is refused by the install script, which leaves no skill folder"
+mkdir -p "$tmp/musl/home"
+if HOME="$tmp/musl/home" npm install -g --prefix "$tmp/musl" --libc=musl --userconfig "$home/.npmrc" \
+  --allow-scripts=@lumo/vx-cli-codex @lumo/vx-cli-codex >"$tmp/musl.log" 2>&1; then
+  fail "installing on musl succeeded"
+fi
+grep -qF "vx: linux-x64 with musl is not supported: there is no vx program for it" "$tmp/musl.log" ||
+  fail "the musl refusal does not name the platform: $(cat "$tmp/musl.log")"
+[ ! -e "$tmp/musl/home/.agents" ] || fail "the refused install left $(find "$tmp/musl/home/.agents")"
+
 step "an arm64 machine gets the arm64 vx"
 # npm told it installs for arm64 (as npm on such a machine decides by itself); a prefix and home
 # of its own.
@@ -170,11 +194,25 @@ status=0
 [ "$status" = 1 ] && grep -qF "run: node \"$tmp/skipped/lib/node_modules/@lumo/vx-cli-codex/install-skills.mjs\"" "$tmp/skipped.err" ||
   fail "the placeholder did not say what to run (status $status): $(cat "$tmp/skipped.err")"
 
-# Settings of the user's own that vx's hooks join: they stay.
-mkdir -p "$home/.claude"
-cat >"$home/.claude/settings.json" <<'JSON'
-{"model": "opus", "hooks": {"PreToolUse": [{"matcher": "Bash", "hooks": [{"type": "command", "command": "true own-check", "timeout": 5}]}]}}
+# Settings of the user's own and of another plugin, whose hook script has vx's script's name,
+# that vx's hooks join: they stay.
+other_hook="$tmp/plugins/other/hooks/run-hook.cmd"
+mkdir -p "$home/.claude" "${other_hook%/*}"
+printf '#!/bin/sh\necho "other plugin: $1"\n' >"$other_hook"
+chmod 0755 "$other_hook"
+cat >"$home/.claude/settings.json" <<JSON
+{"model": "opus", "hooks": {
+  "SessionStart": [{"hooks": [{"type": "command", "command": "$other_hook session-start"}]}],
+  "PreToolUse": [{"matcher": "Bash", "hooks": [{"type": "command", "command": "true own-check", "timeout": 5}]},
+    {"matcher": "Bash", "hooks": [{"type": "command", "command": "$other_hook pre-tool-use"}]}]}}
 JSON
+# A link where the bash completion goes: replaced, never written through.
+bash_completions="$home/.local/share/bash-completion/completions/vx"
+zsh_completions="$home/.local/share/zsh/site-functions/_vx"
+fish_completions="$home/.config/fish/completions/vx.fish"
+echo "# the user's own" >"$home/.bashrc"
+mkdir -p "${bash_completions%/*}"
+ln -s "$home/.bashrc" "$bash_completions"
 
 step "npm install -g @lumo/vx-cli@$version, as the README says"
 # At npm's own log level: no warning block, and with the scripts in the foreground, what the
@@ -182,9 +220,17 @@ step "npm install -g @lumo/vx-cli@$version, as the README says"
 npm install -g --allow-scripts=@lumo/vx-cli --foreground-scripts "@lumo/vx-cli@$version" \
   >"$tmp/install.log" 2>"$tmp/install.err" || fail "npm install failed: $(cat "$tmp/install.err")"
 ! grep -iq "warn" "$tmp/install.err" || fail "npm warned at install: $(cat "$tmp/install.err")"
-grep -qx 'vx: set up for Claude Code: ~/.claude/skills/vx, hooks in ~/.claude/settings.json' "$tmp/install.log" ||
+grep -qxF "vx: installed vx in $home/.agents/skills" "$tmp/install.log" ||
+  fail "the install did not name the home in full: $(cat "$tmp/install.log")"
+grep -qxF "vx: set up for Claude Code: $home/.claude/skills/vx, hooks in $home/.claude/settings.json" "$tmp/install.log" ||
   fail "the install did not say it set up Claude Code: $(cat "$tmp/install.log")"
 [ "$(grep -c '^vx: ' "$tmp/install.log")" = 2 ] || fail "the install said more than two lines: $(cat "$tmp/install.log")"
+# What npm shows only with --foreground-scripts is kept.
+diff <(grep '^vx: ' "$tmp/install.log") "$home/.agents/skills/vx/install.log" >/dev/null ||
+  fail "install.log differs from what the install said: $(cat "$home/.agents/skills/vx/install.log")"
+# npm links the page into the prefix's share/man, which man finds from the bin folder on PATH.
+[ "$(readlink -f "$(man -w vx)")" = "$prefix/lib/node_modules/@lumo/vx-cli/man/vx.1" ] ||
+  fail "man does not find vx's page: $(man -w vx 2>&1)"
 [ "$(command -v vx)" = "$prefix/bin/vx" ] || fail "vx is not on npm's bin path"
 [ "$(vx --version)" = "vx version $version" ] || fail "vx --version: $(vx --version)"
 for file in SKILL.md hooks/run-hook.cmd scripts/purge.mjs scripts/vx-updater.mjs; do
@@ -200,8 +246,15 @@ done
 
 step "Claude Code finds the skill and runs its hooks"
 [ "$(readlink "$home/.claude/skills/vx")" = "$home/.agents/skills/vx" ] || fail "~/.claude/skills/vx is not the link"
-node -e 'const s = require(process.argv[1]); if (s.model !== "opus" || s.hooks.PreToolUse[0].hooks[0].command !== "true own-check")
-  process.exit(1)' "$home/.claude/settings.json" || fail "the user's settings changed: $(cat "$home/.claude/settings.json")"
+# The user's own and the other plugin's hooks, as they were.
+others_kept() {
+  node -e 'const [file, other] = process.argv.slice(1); const s = require(file);
+    const commands = (event) => (s.hooks?.[event] ?? []).flatMap((e) => e.hooks.map((h) => h.command));
+    if (s.model !== "opus" || !commands("PreToolUse").includes("true own-check") ||
+      !commands("PreToolUse").includes(`${other} pre-tool-use`) || !commands("SessionStart").includes(`${other} session-start`))
+      process.exit(1)' "$1" "$other_hook"
+}
+others_kept "$home/.claude/settings.json" || fail "the user's settings changed: $(cat "$home/.claude/settings.json")"
 # Every command registered for `event` (with the matcher `matcher`, if any), run as Claude Code
 # runs it: through sh, the event's JSON on standard input. Fails on the first that exits 126 or 127
 # (a missing or unrunnable script); prints how many ran.
@@ -225,23 +278,39 @@ run_hooks() {
     echo "$ran"
   }
 }
-[ "$(run_hooks SessionStart "" "$home/.claude/settings.json")" = 1 ] || fail "session start does not run vx's hook"
-[ "$(run_hooks PreToolUse Bash "$home/.claude/settings.json")" = 2 ] || fail "a shell call does not run both hooks"
+[ "$(run_hooks SessionStart "" "$home/.claude/settings.json")" = 2 ] || fail "session start does not run both hooks"
+[ "$(run_hooks PreToolUse Bash "$home/.claude/settings.json")" = 3 ] || fail "a shell call does not run all three hooks"
+# What vx's own hook for `event` prints when the tool runs `command`, run as Claude Code runs it.
+vx_hook() {
+  local event=$1 command=$2 hook
+  hook="$(node -e 'for (const e of require(process.argv[1]).hooks[process.argv[2]]) for (const h of e.hooks)
+    if (h.command.includes("/.agents/skills/vx/hooks/")) console.log(h.command)' "$home/.claude/settings.json" "$event")"
+  [ "$(printf '%s\n' "$hook" | grep -c .)" = 1 ] || fail "$event: not one hook of vx: $hook"
+  node -e 'console.log(JSON.stringify({hook_event_name: process.argv[1], session_id: "s1", tool_name: "Bash",
+    tool_input: {command: process.argv[2]}}))' "$event" "$command" |
+    (cd "$tmp" && CLAUDE_ENV_FILE="$tmp/claude-env" sh -c "$hook") || fail "$event: $hook exits $?"
+}
+reminder="$(vx_hook SessionStart "")"
+grep -qF "Task id for this session: s1" <<<"$reminder" || fail "vx's session start hook does not remind: $reminder"
+vx_hook PreToolUse "vx delete docs/old.md --yes" | node -e 'let s = ""; process.stdin.on("data", (d) => (s += d)).on("end", () =>
+  process.exit(JSON.parse(s).hookSpecificOutput.permissionDecision === "ask" ? 0 : 1))' ||
+  fail "vx's hook does not ask before a confirmed delete"
 # A project of its own, linked by hand as the README says.
 project="$tmp/project"
 mkdir -p "$project/.claude"
 vx symbol_link "$project/.claude/skills" >/dev/null
-[ "$(run_hooks SessionStart "" "$project/.claude/settings.json")" = 1 ] || fail "the project's hooks do not run"
+# A project's hooks are personal: in its settings.local.json.
+[ "$(run_hooks SessionStart "" "$project/.claude/settings.local.json")" = 1 ] || fail "the project's hooks do not run"
 
 step "the completions are where bash, zsh and fish look for a user's own"
-bash_completions="$home/.local/share/bash-completion/completions/vx"
-zsh_completions="$home/.local/share/zsh/site-functions/_vx"
-fish_completions="$home/.config/fish/completions/vx.fish"
 for file in "$bash_completions" "$zsh_completions" "$fish_completions"; do
-  [ -s "$file" ] || fail "no completion script $file"
+  [ -s "$file" ] && [ ! -L "$file" ] || fail "no completion script $file"
 done
-bash -c 'source /usr/share/bash-completion/bash_completion && __load_completion vx && complete -p vx' \
-  >/dev/null 2>&1 || fail "bash-completion does not load vx's completion from the user's folder"
+[ "$(cat "$home/.bashrc")" = "# the user's own" ] || fail "the install wrote through the link into .bashrc"
+# bash-completion (2.11) splits the user's folder at spaces, so in this home it cannot look there
+# by itself; sourced, the script completes.
+bash -c 'source /usr/share/bash-completion/bash_completion && source "$1" && complete -p vx' _ "$bash_completions" \
+  >/dev/null 2>&1 || fail "bash-completion does not load vx's completion"
 zsh -fc 'fpath=("$HOME/.local/share/zsh/site-functions" $fpath); autoload -Uz compinit && compinit -u -D &&
   [[ -n ${_comps[vx]} ]]' || fail "zsh does not find _vx on the fpath the README names"
 [[ "$(cd "$tmp" && fish -c 'complete --do-complete "vx re"')" == read* ]] || fail "fish does not complete 'vx re'"
@@ -256,15 +325,18 @@ grep -q '^vx: libcurl cannot be loaded (.*libcurl.so.4' "$tmp/probe.log" || fail
 cp "$home/.claude/settings.json" "$tmp/settings.json"
 echo '{"model": ' >"$home/.claude/settings.json"
 node "$package_dir/install-skills.mjs" >"$tmp/unreadable.log" 2>&1 || fail "the install script failed: $(cat "$tmp/unreadable.log")"
-grep -q "^vx: linked ~/.claude/skills/vx for Claude Code, but could not register hooks in $home/.claude/settings.json: .*; fix that, then run: vx symbol_link ~/.claude/skills\$" \
-  "$tmp/unreadable.log" || fail "the install did not say what to run: $(cat "$tmp/unreadable.log")"
+# The command to run, as the user would type it: the home quoted for sh.
+retry="run: vx symbol_link '${home//\'/\'\\\'\'}/.claude/skills'"
+grep -qF "vx: linked $home/.claude/skills/vx for Claude Code, but could not register hooks in $home/.claude/settings.json: " \
+  "$tmp/unreadable.log" && grep -qF "; fix that, then $retry" "$tmp/unreadable.log" ||
+  fail "the install did not say what to run: $(cat "$tmp/unreadable.log")"
 [ "$(cat "$home/.claude/settings.json")" = '{"model": ' ] || fail "the unreadable settings file was changed"
 cp "$tmp/settings.json" "$home/.claude/settings.json"
 # A folder of the user's own where the link would go: nothing is linked, and the install says so.
 rm "$home/.claude/skills/vx"
 mkdir "$home/.claude/skills/vx"
 node "$package_dir/install-skills.mjs" >"$tmp/unlinked.log" 2>&1 || fail "the install script failed: $(cat "$tmp/unlinked.log")"
-grep -qx "vx: Claude Code is not set up ($home/.claude/skills/vx exists and is not a symlink); run: vx symbol_link ~/.claude/skills" \
+grep -qxF "vx: Claude Code is not set up ($home/.claude/skills/vx exists and is not a symlink); $retry" \
   "$tmp/unlinked.log" || fail "the install did not say what to run: $(cat "$tmp/unlinked.log")"
 rmdir "$home/.claude/skills/vx"
 vx symbol_link "$home/.claude/skills" >/dev/null
@@ -285,6 +357,7 @@ service="$url"
 
 step "vx against vx-devserver at $service"
 vx login e2e-token --base-url "$service" >/dev/null
+[ -f "$home/.config/vx/credentials" ] || fail "vx login saved the credentials elsewhere"
 export VX_TASK_ID=e2e VX_SPACE_ROOT=team
 VX_BASE_URL="$service" vx write file notes/plan.md "first plan" --yes 2>/dev/null
 [ "$(VX_BASE_URL="$service" vx read file notes/plan.md 2>/dev/null)" = "first plan" ] || fail "read back differs"
@@ -302,6 +375,10 @@ fi
 [ "$(vx --version)" = "vx version $version" ] || fail "vx does not run after the update"
 
 step "vx purge removes the skill folders, the credentials, the npm package and what pointed at them"
+# Of what the install's list names, only regular files in the completion folders go.
+node -e 'const fs = require("fs"); const [list, ...more] = process.argv.slice(1); const installed = JSON.parse(fs.readFileSync(list));
+  installed.files.push(...more); fs.writeFileSync(list, JSON.stringify(installed))' \
+  "$home/.agents/skills/vx/.installed.json" "$home/.bashrc" "${fish_completions%/*}"
 vx purge >"$tmp/purge.log" 2>&1 || fail "vx purge failed: $(cat "$tmp/purge.log")"
 [ ! -e "$home/.agents/skills/vx" ] || fail "the skill folder is still there"
 [ ! -e "$home/.config/vx/credentials" ] || fail "the credentials are still there"
@@ -313,20 +390,31 @@ done
 for file in "$bash_completions" "$zsh_completions" "$fish_completions"; do
   [ ! -e "$file" ] || fail "the completion script $file is still there"
 done
-settings_files=("$home/.claude/settings.json" "$project/.claude/settings.json")
-! grep -q run-hook.cmd "${settings_files[@]}" || fail "a hook entry still runs vx's hook script"
-[ "$(run_hooks SessionStart "" "${settings_files[@]}")" = 0 ] || fail "session start still runs a hook"
-[ "$(run_hooks PreToolUse Bash "${settings_files[@]}")" = 1 ] || fail "a shell call runs other than the user's own hook"
-node -e 'const s = require(process.argv[1]); if (s.model !== "opus") process.exit(1)' "$home/.claude/settings.json" ||
-  fail "purge changed the user's settings: $(cat "$home/.claude/settings.json")"
+settings_files=("$home/.claude/settings.json" "$project/.claude/settings.local.json")
+! grep -q /.agents/skills/vx/hooks/ "${settings_files[@]}" || fail "a hook entry still runs vx's hook script"
+[ "$(run_hooks SessionStart "" "${settings_files[@]}")" = 1 ] || fail "session start runs other than the other plugin's hook"
+[ "$(run_hooks PreToolUse Bash "${settings_files[@]}")" = 2 ] || fail "a shell call runs other than the user's and the plugin's hooks"
+others_kept "$home/.claude/settings.json" || fail "purge changed the user's settings: $(cat "$home/.claude/settings.json")"
+[ "$(cat "$home/.bashrc")" = "# the user's own" ] || fail "purge touched .bashrc"
+[ -d "${fish_completions%/*}" ] || fail "purge removed fish's completion folder"
+[ "$(account_state)" = "$account_before" ] || fail "the account's own home was written: $(account_state)"
 
-step "an agent's package alone presents no skill of a command it lacks"
-npm install -g --allow-scripts=@lumo/vx-cli-hermes --loglevel=error @lumo/vx-cli-hermes >/dev/null
+step "an agent's package alone presents no skill of a command it lacks; Hermes finds its own"
+# A file of the user's own where a completion would go stays.
+own_completion="$home/.local/share/zsh/site-functions/_vx-hermes"
+echo "# the user's own" >"$own_completion"
+npm install -g --foreground-scripts --allow-scripts=@lumo/vx-cli-hermes --loglevel=error @lumo/vx-cli-hermes \
+  >"$tmp/hermes.log" 2>&1
 [ -f "$home/.agents/skills/vx-hermes/SKILL.md" ] || fail "the hermes skill is missing"
 [ -f "$home/.agents/skills/vx/scripts/vx-updater.mjs" ] || fail "the updater is missing"
 [ ! -e "$home/.agents/skills/vx/SKILL.md" ] || fail "a hermes-only install presents the vx skill"
 [ ! -e "$home/.claude/skills/vx" ] || fail "a hermes-only install set up Claude Code"
 [ -s "$home/.config/fish/completions/vx-hermes.fish" ] || fail "no fish completion for vx-hermes"
+[ "$(readlink "$home/.hermes/skills/vx-hermes")" = "$home/.agents/skills/vx-hermes" ] ||
+  fail "Hermes' skill folder has no link to vx-hermes: $(cat "$tmp/hermes.log")"
+grep -qxF "vx-hermes: left $own_completion alone: vx did not write it" "$tmp/hermes.log" ||
+  fail "the install did not say it left the user's completion file: $(cat "$tmp/hermes.log")"
+[ "$(cat "$own_completion")" = "# the user's own" ] || fail "the install wrote over the user's completion file"
 
 step "vx purge hermes on a two-package install removes only that agent"
 npm install -g --allow-scripts=@lumo/vx-cli --loglevel=error @lumo/vx-cli >/dev/null
@@ -334,10 +422,13 @@ npm install -g --allow-scripts=@lumo/vx-cli --loglevel=error @lumo/vx-cli >/dev/
 npm install -g --allow-scripts=@lumo/vx-cli-hermes --loglevel=error @lumo/vx-cli-hermes >/dev/null
 [ -f "$home/.agents/skills/vx/SKILL.md" ] || fail "the hermes package took the vx skill away"
 [ "$(installed_version @lumo/vx-cli-hermes)" = "$next" ] || fail "the hermes package is not at $next"
-[ -f "$home/.agents/skills/vx-hermes/scripts/purge.mjs" ] || fail "the hermes skill folder is missing"
+[ -f "$home/.agents/skills/vx-hermes/scripts/purge.mjs" ] && [ -f "$home/.agents/skills/vx-hermes/scripts/home.mjs" ] ||
+  fail "the hermes skill folder has no removal script of its own"
 vx-hermes login e2e-token --base-url "$service" >/dev/null
 vx-hermes purge hermes >"$tmp/purge-hermes.log" 2>&1 || fail "vx-hermes purge hermes failed"
 [ ! -e "$home/.agents/skills/vx-hermes" ] || fail "the hermes skill folder is still there"
+[ ! -L "$home/.hermes/skills/vx-hermes" ] || fail "Hermes' link to the skill is still there"
+[ "$(cat "$own_completion")" = "# the user's own" ] || fail "purge removed the user's completion file"
 ! globally_installed @lumo/vx-cli-hermes || fail "npm ls -g still lists @lumo/vx-cli-hermes"
 [ -f "$home/.agents/skills/vx/SKILL.md" ] || fail "purging hermes removed the shared skill folder"
 [ -f "$home/.config/vx/credentials" ] || fail "purging hermes removed the credentials"

@@ -6,22 +6,25 @@
 //   node purge.mjs hermes cc ...   only the named agents' skill folders and npm packages
 //
 // With a folder go what was installed or linked to it: its command link in ~/.local/bin, the
-// completion scripts its installer listed in the folder's .installed.json, the links into it
-// (~/.claude/skills/vx, and those `vx symbol_link` listed in ~/.config/vx/links.json), and the
-// hook entries of their settings files and ~/.claude/settings.json whose commands run a script
-// inside it, cut out of the file's text so that the rest stays byte for byte. The shared folder
-// vx also holds the hooks and the updater of the other agents: while one of them stays, purging
-// Claude Code (cc) takes only its SKILL.md (and its bin/), and the folder goes with the last
-// agent.
+// completion scripts its installer listed in the folder's .installed.json (regular files in the
+// shells' completion folders only), the links into it (~/.claude/skills/vx, Hermes'
+// $HERMES_HOME/skills/vx-hermes, and those `vx symbol_link` listed in ~/.config/vx/links.json),
+// and the hooks of their settings files and ~/.claude/settings.json whose commands run its hook
+// script, cut out of the file's text so that the rest stays byte for byte (other hooks stay, also
+// in the same entry). The shared folder vx also holds the hooks and the updater of the other
+// agents: while one of them stays, purging Claude Code (cc) takes only its SKILL.md (and its
+// bin/), and the folder goes with the last agent.
 //
-// It only ever removes the known paths below, under the home directory, and what those lists
-// name, and says what it removed, one line per item. Exit status 0 on success, 1 when something
-// could not be removed, 2 for an unknown alias (nothing is removed then).
+// It only ever removes the known paths below, under the home directory (vx's, by the rule of
+// home.mjs), and what those lists name, and says what it removed, one line per item. Exit status
+// 0 on success, 1 when something could not be removed, 2 for an unknown alias (nothing is removed
+// then).
 
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
+
+import { completionFiles, homeDir, hostSkillLink } from "./home.mjs";
 
 // Skill folder name → the aliases that name it and the npm packages that install it: vx's agent
 // table (packaging/agents.tsv) as purge needs it. A test checks that the two agree.
@@ -45,6 +48,14 @@ function skillFolderFor(alias) {
     if (agent.aliases.includes(wanted)) return folder;
   }
   return "";
+}
+
+function isRegularFile(file) {
+  try {
+    return fs.lstatSync(file).isFile();
+  } catch {
+    return false;
+  }
 }
 
 function say(message) {
@@ -92,22 +103,26 @@ class Purger {
     if (resolved === skillDir || resolved.startsWith(skillDir + path.sep)) this.remove(link);
   }
 
-  // The files that the folder's installer put elsewhere (completion scripts), as it listed them.
-  removeInstalledFiles(skillDir) {
+  // The files that the folder's installer put elsewhere (completion scripts), as it listed them:
+  // only regular files in the completion folders of `home`, whatever else the list names.
+  removeInstalledFiles(skillDir, home) {
     let files = [];
     try {
       files = JSON.parse(fs.readFileSync(path.join(skillDir, ".installed.json"), "utf8")).files ?? [];
     } catch {
       return;
     }
+    if (!Array.isArray(files)) return;
+    const folders = new Set(completionFiles(home, path.basename(skillDir)).map(({ file }) => path.dirname(file)));
     for (const file of files) {
-      if (typeof file === "string" && path.isAbsolute(file)) this.remove(file);
+      if (typeof file !== "string" || !path.isAbsolute(file) || !folders.has(path.dirname(file))) continue;
+      if (isRegularFile(file)) this.remove(file);
     }
   }
 
-  // The hook entries of the settings file `file` that run a command inside one of `skillDirs`.
+  // vx's hooks in the settings file `file`: those whose command runs one of `hookScripts`.
   // Everything else stays as written, byte for byte.
-  unregisterHooks(file, skillDirs) {
+  unregisterHooks(file, hookScripts) {
     let text;
     try {
       text = fs.readFileSync(file, "utf8");
@@ -115,12 +130,11 @@ class Purger {
       if (err.code !== "ENOENT" && err.code !== "ENOTDIR") this.fail(`could not read ${file}: ${err.message}`);
       return;
     }
-    // A file that never names the folders holds nothing of theirs, readable or not.
-    const inside = (command) => skillDirs.some((dir) => command.includes(dir + path.sep));
-    if (!inside(text)) return;
+    // A file that never names a hook script holds none of vx's, readable or not.
+    if (!text.includes(HOOK_SCRIPT)) return;
     let edited;
     try {
-      edited = withoutHookEntries(text, inside);
+      edited = withoutOwnHooks(text, (command) => hookScripts.some((script) => runsHookScript(command, script)));
     } catch (err) {
       this.fail(`could not remove vx's hooks from ${file}: ${err.message}`);
       return;
@@ -243,27 +257,98 @@ function withoutElement(text, container, index) {
   return text.slice(0, from) + text.slice(to);
 }
 
-// The settings text `text` without the hook entries any of whose commands `matches`: an event left
-// without entries goes, and so does a "hooks" object left empty. Throws when `text` is not JSON.
-function withoutHookEntries(text, matches) {
-  JSON.parse(text);
-  const isMatch = (entry) =>
-    Array.isArray(entry?.hooks) && entry.hooks.some((h) => typeof h?.command === "string" && matches(h.command));
+// The hook script's file name in a skill folder's hooks folder.
+const HOOK_SCRIPT = "run-hook.cmd";
+const WINDOWS = process.platform === "win32";
+
+// The first word of `command` as sh reads it, quotes removed; null when that word is known only
+// when it runs (an expansion, an unclosed quote) or there is none.
+function programWord(command) {
+  let i = 0;
+  while (command[i] === " " || command[i] === "\t") i++;
+  let word = "";
+  let any = false;
+  for (; i < command.length && !" \t\n;&|<>()".includes(command[i]); i++) {
+    any = true;
+    const c = command[i];
+    if (c === "'") {
+      const close = command.indexOf("'", i + 1);
+      if (close < 0) return null;
+      word += command.slice(i + 1, close);
+      i = close;
+    } else if (c === '"') {
+      for (i++; ; i++) {
+        if (i >= command.length || command[i] === "$" || command[i] === "`") return null;
+        if (command[i] === '"') break;
+        if (command[i] === "\\" && i + 1 < command.length && "$`\"\\\n".includes(command[i + 1])) {
+          if (command[++i] !== "\n") word += command[i];
+          continue;
+        }
+        word += command[i];
+      }
+    } else if (c === "\\") {
+      if (++i >= command.length) return null;
+      if (command[i] !== "\n") word += command[i];
+    } else if ("$`*?[{".includes(c) || (c === "~" && word === "")) {
+      return null;
+    } else {
+      word += c;
+    }
+  }
+  return any ? word : null;
+}
+
+// `p` as paths compare here: on Windows "\" is "/" and letter case does not count.
+const comparable = (p) => (WINDOWS ? p.replaceAll("\\", "/").toLowerCase() : p);
+
+// Whether `command` runs the hook script `script`: its program word names it (quoted as vx writes
+// it now, or not), or `script` as it is stands first and a blank or nothing follows (as vx wrote
+// commands before it quoted them). A command naming the script only in a later word does not.
+function runsHookScript(command, script) {
+  const word = programWord(command);
+  if (word !== null && comparable(word) === comparable(script)) return true;
+  if (comparable(command.slice(0, script.length)) !== comparable(script)) return false;
+  return command.length === script.length || command[script.length] === " " || command[script.length] === "\t";
+}
+
+// The members named `key` of the object `object` (spans); more than one is refused, since readers
+// take the last and an edit of the first would change nothing they see.
+function onlyMember(object, key) {
+  const found = (object?.members ?? []).filter((m) => m.key === key);
+  if (found.length > 1) throw new Error(`"${key}" is given more than once (readers use the last one); keep one`);
+  return found[0];
+}
+
+// The settings text `text` without vx's hooks, those whose command `isOwn`: an entry left without
+// hooks goes, an event left without entries goes, and so does a "hooks" object left empty; every
+// other hook stays, also in the same entry. Throws for a text that is not plain JSON.
+function withoutOwnHooks(text, isOwn) {
+  if (text.startsWith("\uFEFF")) throw new Error("it starts with a byte order mark, which vx does not edit; remove vx's hooks by hand");
+  try {
+    JSON.parse(text);
+  } catch (err) {
+    throw new Error(`it is not plain JSON (${err.message}); remove vx's hooks by hand`);
+  }
+  const own = (hook) => typeof hook?.command === "string" && isOwn(hook.command);
   // One element at a time, parsed again after each cut: the files are small.
   for (let cuts = 0; ; cuts++) {
     const doc = parseSpans(text);
-    const hooksAt = (doc.members ?? []).findIndex((m) => m.key === "hooks");
-    const hooks = doc.members?.[hooksAt]?.value;
+    const hooksMember = onlyMember(doc, "hooks");
+    const hooks = hooksMember?.value;
     if (!hooks?.members) return text;
-    // An empty "hooks" that was not empty before held only vx's entries.
-    if (hooks.members.length === 0) return cuts > 0 ? withoutElement(text, doc, hooksAt) : text;
+    // An empty "hooks" that was not empty before held only vx's hooks.
+    if (hooks.members.length === 0) return cuts > 0 ? withoutElement(text, doc, doc.members.indexOf(hooksMember)) : text;
     let cut = null;
     hooks.members.forEach((event, e) => {
       const entries = event.value.items ?? [];
       entries.forEach((entry, n) => {
-        if (cut === null && isMatch(JSON.parse(text.slice(entry.start, entry.end)))) {
-          cut = entries.length === 1 ? withoutElement(text, hooks, e) : withoutElement(text, event.value, n);
-        }
+        const inner = onlyMember(entry, "hooks")?.value;
+        (inner?.items ?? []).forEach((hook, k) => {
+          if (cut !== null || !own(JSON.parse(text.slice(hook.start, hook.end)))) return;
+          if (inner.items.length > 1) cut = withoutElement(text, inner, k);
+          else if (entries.length > 1) cut = withoutElement(text, event.value, n);
+          else cut = withoutElement(text, hooks, e);
+        });
       });
     });
     if (cut === null) return text;
@@ -280,18 +365,29 @@ function replaceFile(file, text) {
   fs.renameSync(temp, real);
 }
 
-// The links `vx symbol_link` made, as it recorded them: [{link, settings}], absolute paths.
+const isAbsolutePath = (p) => typeof p === "string" && path.isAbsolute(p);
+
+// The links `vx symbol_link` made, as it recorded them: [{link, settings, sharedSettings}],
+// absolute paths: the settings file the link's hooks were registered in ("" when none) and the
+// project's shared settings.json vx took them out of (left out when none, and in older records).
 function readLinkRecord(record) {
   try {
     const links = JSON.parse(fs.readFileSync(record, "utf8")).links;
     if (!Array.isArray(links)) return [];
     return links
-      .filter((r) => typeof r?.link === "string" && path.isAbsolute(r.link))
-      .map((r) => ({ link: r.link, settings: typeof r.settings === "string" && path.isAbsolute(r.settings) ? r.settings : "" }));
+      .filter((r) => isAbsolutePath(r?.link))
+      .map((r) => ({
+        link: r.link,
+        settings: isAbsolutePath(r.settings) ? r.settings : "",
+        ...(isAbsolutePath(r.sharedSettings) ? { sharedSettings: r.sharedSettings } : {}),
+      }));
   } catch {
     return [];
   }
 }
+
+// The settings files that may hold the hooks of a recorded link.
+const settingsFilesOf = (linked) => [linked.settings, linked.sharedSettings].filter(isAbsolutePath);
 
 // Keeps the records of the links that are still there. Bookkeeping only: a record that cannot be
 // rewritten lists a link that is gone, which a later purge passes over.
@@ -326,9 +422,11 @@ function main(args) {
     return 2;
   }
 
-  const home = os.homedir();
-  if (!home || !path.isAbsolute(home)) {
-    complain("cannot find the home directory");
+  let home;
+  try {
+    home = homeDir();
+  } catch (err) {
+    complain(err.message);
     return 1;
   }
   const full = args.length === 0;
@@ -346,7 +444,10 @@ function main(args) {
     const dir = path.join(skillRoot, folder);
     // The command the installer linked to this folder's binary (~/.local/bin/vx-hermes, …).
     purger.removeLinkInto(path.join(home, ".local", "bin", folder), dir);
-    purger.removeInstalledFiles(dir);
+    // The link by which a host with a skill folder of its own finds it (Hermes).
+    const hostLink = hostSkillLink(home, folder);
+    if (hostLink) purger.removeLinkInto(hostLink, dir);
+    purger.removeInstalledFiles(dir, home);
     if (dir === shared && agentsKept.length > 0) {
       // Claude Code's part of the folder: its skill, and the vx command a checkout's install put in bin/.
       for (const name of ["SKILL.md", ".installed.json", "bin"]) purger.remove(path.join(dir, name));
@@ -365,11 +466,11 @@ function main(args) {
   const linked = readLinkRecord(record);
   const claude = path.join(home, ".claude");
   const links = new Set([path.join(claude, "skills", "vx"), ...linked.map((r) => r.link)]);
-  const settings = new Set([path.join(claude, "settings.json"), ...linked.map((r) => r.settings)]);
-  settings.delete("");
+  const settings = new Set([path.join(claude, "settings.json"), ...linked.flatMap(settingsFilesOf)]);
   if (unwired.length > 0) {
     for (const link of links) for (const dir of unwired) purger.removeLinkInto(link, dir);
-    for (const file of settings) purger.unregisterHooks(file, unwired);
+    const hookScripts = unwired.map((dir) => path.join(dir, "hooks", HOOK_SCRIPT));
+    for (const file of settings) purger.unregisterHooks(file, hookScripts);
     if (!full) keepLiveLinks(record, linked);
   }
   // Signing out belongs to the full uninstall only: the agents kept still need the credentials.

@@ -5,13 +5,14 @@
 //   node vx-updater.mjs --quiet --trigger=api-header
 //
 // At most one run at a time (a lock file, stale after 10 minutes) and at most one per hour (a
-// stamp file), both in ~/.config/vx. It never fails loudly: every outcome ends with status 0,
-// and with --quiet nothing is printed.
+// stamp file), both in ~/.config/vx of vx's home (home.mjs). It never fails loudly: every outcome
+// ends with status 0, and with --quiet nothing is printed.
 
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
+
+import { homeDir } from "./home.mjs";
 
 // Every package of vx's agent table (packaging/agents.tsv); a test checks that the two agree.
 const PACKAGES = ["@lumo/vx-cli", "@lumo/vx-cli-codex", "@lumo/vx-cli-hermes", "@lumo/vx-cli-openclaw", "@lumora/vx-cli"];
@@ -78,7 +79,7 @@ function installedPackages() {
 }
 
 function update() {
-  const dir = path.join(os.homedir(), ".config", "vx");
+  const dir = path.join(homeDir(), ".config", "vx");
   fs.mkdirSync(dir, { recursive: true, mode: 0o700 });
   const stamp = path.join(dir, "updater.stamp");
   const lock = path.join(dir, "updater.lock");

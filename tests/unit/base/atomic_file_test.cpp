@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/file.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #endif
 #include <unistd.h>
+#include <csignal>
 
 #include "run_vx.h"
 
@@ -67,6 +71,78 @@ TEST(RemoveStaleTemporaries, TakesOnlyAbandonedFilesOfTheWriter) {
   std::erase(want, ".credentials.tmp-Held00");
   EXPECT_EQ(test::folderNames(folder), want);
   EXPECT_EQ(removeStaleTemporaries(file).value(), 0);
+}
+
+bool isRename(uint64_t nr) {
+#ifdef SYS_rename
+  if (nr == SYS_rename) return true;
+#endif
+  return nr == SYS_renameat || nr == SYS_renameat2;
+}
+
+// A child process that writes `content` to `file` and is held, traced, as it enters its rename:
+// its temporary file is written, synced and locked, and not yet renamed. Gives its pid, or -1
+// when it ended first.
+pid_t writerHeldAtRename(const std::string& file, const std::string& content) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(2);
+    ::raise(SIGSTOP);
+    ::_exit(replaceFileAtomically(file, content, 0600) ? 0 : 1);
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return -1;
+  // Killed with us, should a failed assertion end the test early.
+  ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  for (int signal = 0;;) {
+    ::ptrace(PTRACE_SYSCALL, pid, nullptr, signal);
+    if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return -1;
+    signal = 0;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      signal = WSTOPSIG(status);  // not ours: delivered as it would be untraced
+      continue;
+    }
+    __ptrace_syscall_info info{};
+    if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0 &&
+        info.op == PTRACE_SYSCALL_INFO_ENTRY && isRename(info.entry.nr)) {
+      return pid;
+    }
+  }
+}
+
+void killWriter(pid_t pid) {
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
+
+// Writers killed between writing their temporary file and renaming it leave it behind; the next
+// write of the same file removes it, and never the file of a writer still alive.
+TEST(ReplaceFileAtomically, RemovesWhatKilledWritersLeft) {
+  if (test::kUnderEmulator) GTEST_SKIP() << "the emulator runs no tracer";
+  TempDir dir;
+  const fs::path folder = dir.path() / ".claude";
+  const std::string file = (folder / "settings.json").string();
+  dir.write(".claude/settings.json", "{}\n");
+  const pid_t alive = writerHeldAtRename(file, "{\"alive\": true}\n");
+  ASSERT_GT(alive, 0);
+  const pid_t killed = writerHeldAtRename(file, "{\"killed\": true}\n");
+  ASSERT_GT(killed, 0);
+  killWriter(killed);
+  const std::vector<std::string> both = test::folderNames(folder);
+  ASSERT_EQ(both.size(), 3u);
+
+  ASSERT_TRUE(replaceFileAtomically(file, "{\"next\": 1}\n", 0644));
+  std::vector<std::string> left = test::folderNames(folder);
+  ASSERT_EQ(left.size(), 2u);
+  const std::string aliveTemp = left[0] == "settings.json" ? left[1] : left[0];
+  EXPECT_EQ(test::readFile(folder / aliveTemp), "{\"alive\": true}\n");
+  EXPECT_EQ(test::readFile(file), "{\"next\": 1}\n");
+
+  killWriter(alive);
+  ASSERT_TRUE(replaceFileAtomically(file, "{\"next\": 2}\n", 0644));
+  EXPECT_EQ(test::folderNames(folder), std::vector<std::string>{"settings.json"});
+  EXPECT_EQ(test::readFile(file), "{\"next\": 2}\n");
 }
 #endif
 

@@ -10,9 +10,12 @@
 
 #include "base/fs.h"
 #include "base/home.h"
+#include "scoped_env.h"
 
 namespace vx {
 namespace {
+
+using test::ScopedEnv;
 
 // Sets USERPROFILE through the wide interface, as the system would give it, for one test.
 class Profile {
@@ -34,8 +37,15 @@ TEST(HomeDirWindows, ProfileVariableThenProfileFolder) {
   profile.set(named);
   EXPECT_EQ(HomeDir().value(), named);
 
+  // A drive-relative profile names a different folder in every working directory.
+  profile.set("C:");
+  EXPECT_EQ(HomeDir().error().message, "home directory \"C:\" (USERPROFILE) is not an absolute path");
+
+  // HOME is not Windows' own: the account's profile folder comes next.
   profile.set("");  // unset
+  ScopedEnv env{{"HOME", "C:\\elsewhere"}};
   const std::string account = HomeDir().value();
+  EXPECT_NE(account, "C:\\elsewhere");
   EXPECT_TRUE(isDirectory(account)) << account;
   EXPECT_EQ(skillDir(account, "vx"), account + "\\.agents\\skills\\vx");
 }

@@ -33,6 +33,10 @@ void PrintTo(const File& f, std::ostream* os) {
 bool operator==(const File& a, const File& b) {
   return a.LocalPath == b.LocalPath && a.RelPath == b.RelPath && a.Size == b.Size;
 }
+void PrintTo(const SkippedEntry& e, std::ostream* os) { *os << "{" << e.RelPath << ", " << e.Reason << "}"; }
+bool operator==(const SkippedEntry& a, const SkippedEntry& b) {
+  return a.RelPath == b.RelPath && a.Reason == b.Reason;
+}
 
 namespace {
 
@@ -177,51 +181,93 @@ TEST(Collect, CleansArgumentsWithoutResolvingLinks) {
   EXPECT_EQ(plan->files, want);
 }
 
-TEST(Collect, FollowsLinksOnlyWhenNamed) {
+// A walk sends a link only when it leads to a file inside the walked folder, every link on the
+// way resolved; every other link is counted and named with its reason. A link named on the
+// command line is followed wherever it leads.
+TEST(Collect, WalkedLinksStayInsideTheFolder) {
   TempDir tmp;
   const fs::path& t = tmp.path();
-  tmp.write("target-dir/inner.txt", "inner");
-  tmp.write("data.bin", "0123456789");
+  tmp.write("secret.txt", "top secret");
+  tmp.write("outside-dir/inner.txt", "o");
+  tmp.write("tree2/x.txt", "x");  // beside tree, its name starting with tree's
   tmp.write("tree/plain.txt", "p");
+  tmp.write("tree/sub/inner.txt", "inner");
   VX_SKIP_WITHOUT_SYMBOLIC_LINKS();
-  fs::create_directory_symlink(t / "target-dir", t / "tree/dirlink");
-  fs::create_symlink(t / "data.bin", t / "tree/filelink");
-  fs::create_symlink("dangling-target", t / "tree/dangling");
-  fs::create_symlink(t / "data.bin", t / "named-link");
-  fs::create_directory_symlink(t / "tree", t / "tree-link");
+  auto link = [&](const char* at, const fs::path& to) {
+    if (fs::is_directory(fs::path(at).parent_path() / to)) {
+      fs::create_directory_symlink(to, t / at);
+    } else {
+      fs::create_symlink(to, t / at);
+    }
+  };
+  // Relative targets are read from the link's folder, so the directory test runs from t.
+  const test::WorkingFolder here(t);
+  link("tree/to-secret", fs::path("..") / "secret.txt");
+  link("tree/to-sibling", fs::path("..") / "tree2" / "x.txt");
+  link("tree/to-outside-dir", t / "outside-dir");
+  link("tree/.hidden-link", fs::path("..") / "secret.txt");  // the name rule comes first
+  link("tree/dangling", "nowhere");
+  link("tree/to-inner", fs::path("sub") / "inner.txt");
+  link("tree/escape-and-return", fs::path("..") / "tree" / "plain.txt");
+  link("hop-out", fs::path("tree") / "sub" / "inner.txt");
+  link("tree/hop", fs::path("..") / "hop-out");  // through a link outside, to a file inside
+  link("tree/sub/hop2", fs::path("..") / ".." / "secret.txt");
+  link("tree/hop-secret", fs::path("sub") / "hop2");  // through a link inside, to a file outside
+  link("tree/sub/back-up", fs::path("..") / "plain.txt");
+  link("tree/to-sub", "sub");
+  link("tree/to-self", ".");
+  link("tree-alias", "tree");
+  link("named-link", "secret.txt");
 
-  auto linkSize = [&](const char* rel) {
-    return static_cast<int64_t>(fs::read_symlink(t / rel).string().size());
+#ifdef _WIN32
+  const std::string noFile = win32::errorText(ERROR_FILE_NOT_FOUND);
+#else
+  const std::string noFile = "No such file or directory";
+#endif
+  // What a walk of `folder` (named as `arg`) gives, in plan order.
+  auto walked = [&](const std::string& folder, const std::string& arg) {
+    auto file = [&](const std::string& rel, int64_t size) {
+      return File{test::nativePath(t / folder / rel), folder + "/" + rel, size};
+    };
+    auto skip = [&](const std::string& rel, const std::string& reason) {
+      return SkippedEntry{folder + "/" + rel, reason};
+    };
+    Plan plan;
+    plan.files = {file("escape-and-return", 1), file("hop", 5),           file("plain.txt", 1),
+                  file("sub/back-up", 1),       file("sub/inner.txt", 5), file("to-inner", 5)};
+    plan.explained = {
+        skip("dangling", "link that cannot be followed: " + noFile),
+        skip("hop-secret", "link to a file outside " + arg),
+        skip("sub/hop2", "link to a file outside " + arg),
+        skip("to-outside-dir", "link to a folder outside " + arg),
+        skip("to-secret", "link to a file outside " + arg),
+        skip("to-self", "link to a folder"),
+        skip("to-sibling", "link to a file outside " + arg),
+        skip("to-sub", "link to a folder"),
+    };
+    plan.skipped = 1 + static_cast<int64_t>(plan.explained.size());  // .hidden-link too
+    return plan;
   };
+  Plan named;
+  named.files = {File{test::nativePath(t / "named-link"), "named-link", 10}};
   struct Case {
-    const char* name;
-    std::string arg;
-    std::vector<File> want;
+    const char* arg;
+    Plan want;
   };
-  const std::vector<File> treeFiles = {
-      // Links inside a walk are planned as files with the link's own size.
-      planned(t, "tree/dangling", "tree/dangling", linkSize("tree/dangling")),
-      planned(t, "tree/dirlink", "tree/dirlink", linkSize("tree/dirlink")),
-      planned(t, "tree/filelink", "tree/filelink", linkSize("tree/filelink")),
-      planned(t, "tree/plain.txt", "tree/plain.txt", 1),
-  };
-  std::vector<File> viaLink;
-  for (File f : treeFiles) {
-    f.LocalPath.replace(t.string().size() + 1, 4, "tree-link");
-    f.RelPath.replace(0, 4, "tree-link");
-    viaLink.push_back(f);
-  }
   const Case cases[] = {
-      {"WalkedTree", (t / "tree").string(), treeFiles},
-      {"NamedFileLink", (t / "named-link").string(), {planned(t, "named-link", "named-link", 10)}},
-      {"NamedFolderLink", (t / "tree-link").string(), viaLink},
+      {"tree", walked("tree", "tree")},
+      {"./tree/", walked("tree", "./tree/")},
+      // A folder named through a link is that folder: what lies in it is inside.
+      {"tree-alias", walked("tree-alias", "tree-alias")},
+      {"named-link", named},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.arg);
     auto plan = Collect({c.arg}, "/");
     ASSERT_TRUE(plan) << plan.error().message;
-    EXPECT_EQ(plan->files, c.want);
-    EXPECT_EQ(plan->skipped, 0);
+    EXPECT_EQ(plan->files, c.want.files);
+    EXPECT_EQ(plan->explained, c.want.explained);
+    EXPECT_EQ(plan->skipped, c.want.skipped);
   }
 }
 

@@ -65,20 +65,39 @@ TEST(UploadPreview, ListsThePlan) {
       "",
       "Total: 1.3 KB",
   });
+  const std::vector<SkippedFile> links = {
+      {"docs/secret", "link to a file outside docs"},
+      {"docs/a/very/long/link/name/beyond/forty/chars", "link to a folder"},
+  };
   struct Case {
     const char* name;
     int64_t skipped;
+    std::vector<SkippedFile> explained;
     std::string want;
+    std::string warnings;  // what an upload that shows no preview says instead
   };
   const Case cases[] = {
-      {"NothingSkipped", 0, plan},
-      {"Skipped", 2, plan + "Skipped: 2 items\n"},
+      {"NothingSkipped", 0, {}, plan, ""},
+      {"Skipped", 2, {}, plan + "Skipped: 2 items\n", ""},
+      {"LinksNamedWithTheirReasons", 3, links,
+       plan + lines({
+                  "Skipped: 3 items",
+                  "  " + col("docs/secret", 40) + " link to a file outside docs",
+                  "  docs/a/very/long/link/name/beyond/forty/chars link to a folder",
+              }),
+       lines({
+           "warning: skipped docs/secret: link to a file outside docs",
+           "warning: skipped docs/a/very/long/link/name/beyond/forty/chars: link to a folder",
+       })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StringWriter w;
-    UploadPreview(w, files, "team", "/", c.skipped);
+    UploadPreview(w, files, "team", "/", c.skipped, c.explained);
     EXPECT_EQ(w.text(), c.want);
+    StringWriter warnings;
+    UploadSkipWarnings(warnings, c.explained);
+    EXPECT_EQ(warnings.text(), c.warnings);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "run_vx.h"
+#include "selfmanage/hook_command.h"
 #include "text/strings.h"
 
 namespace vx::selfmanage {
@@ -30,7 +31,8 @@ class RegisterClaudeHooksTest : public ::testing::Test {
   TempDir dir;
   std::string skill = test::nativePath(dir.path() / "skills/vx");
   std::string hookCmd = test::nativePath(skill + "/hooks/run-hook.cmd");
-  std::string hookInJson = inJsonString(hookCmd);
+  // The script's path quoted as the host's shell reads it, as it stands in the file.
+  std::string hookInJson = inJsonString(quotedHookScript(hookCmd, kHostHookShell).value());
   std::string settings = (dir.path() / "proj/.claude/settings.json").string();
 
   void writeSettings(const std::string& content) const { dir.write("proj/.claude/settings.json", content); }
@@ -102,12 +104,24 @@ TEST_F(RegisterClaudeHooksTest, TemplateCommandsPointAtTheHookScript) {
       "Stop": [{"matcher": "", "hooks": [{"type": "command", "command": "echo \"done\"", "timeout": 5}]}],
       "SessionStart": [
         {"hooks": [{"command": "\"${CLAUDE_PLUGIN_ROOT}/hooks/run-hook.cmd\" session-start", "type": "command", "async": true}]}
-      ]
+      ],
+      "PreToolUse": [{"hooks": [{"command": "${CLAUDE_PLUGIN_ROOT}/hooks/run-hook.cmd pre-tool-use-vx", "type": "command"}]}]
     }
   })");
   registerOk();
   EXPECT_EQ(readFile(settings), R"({
   "hooks": {
+    "PreToolUse": [
+      {
+        "hooks": [
+          {
+            "type": "command",
+            "command": ")" + hookInJson +
+                                    R"( pre-tool-use-vx"
+          }
+        ]
+      }
+    ],
     "SessionStart": [
       {
         "hooks": [
@@ -125,7 +139,7 @@ TEST_F(RegisterClaudeHooksTest, TemplateCommandsPointAtTheHookScript) {
         "hooks": [
           {
             "type": "command",
-            "command": "echo done"
+            "command": "echo \"done\""
           }
         ]
       }
@@ -139,24 +153,31 @@ TEST_F(RegisterClaudeHooksTest, TemplateCommandsPointAtTheHookScript) {
   EXPECT_EQ(nlohmann::json::parse(readFile(settings))["hooks"]["SessionStart"].size(), 1u);
 }
 
+// vx's hooks are those running its own script, quoted as vx writes them now or not, as it wrote
+// them before; another plugin's script of the same name stays, and so does every other hook of an
+// entry vx's shared.
 TEST_F(RegisterClaudeHooksTest, KeepsEverythingElseAndReplacesOwnEntries) {
-  writeSettings(R"json({
+  const std::string before = R"json({
   "permissions": {"deny": ["Bash(rm:*)"], "allow": ["Read"]},
   "model": "opus",
   "hooks": {
     "PreToolUse": [
       {"hooks": [{"command": "guard.sh", "timeout": 30, "type": "command"}], "matcher": "Bash", "id": "guard"},
-      {"matcher": "Bash", "hooks": [{"type": "command", "command": "/old/vx/hooks/run-hook.cmd pre-tool-use-vx"}]},
-      {"matcher": "Edit", "hooks": [{"type": "command", "command": "lint.sh"}, {"type": "command", "command": "other/run-hook.cmd x"}]},
+      {"matcher": "Bash", "hooks": [{"type": "command", "command": "RAW pre-tool-use-vx"}, {"type": "command", "command": "my-guard.sh"}]},
+      {"matcher": "Edit", "hooks": [{"type": "command", "command": "lint.sh"}, {"type": "command", "command": "/opt/plugin/hooks/run-hook.cmd x"}]},
       "not an entry"
     ],
-    "Stop": [{"hooks": [{"type": "command", "command": "/old/vx/hooks/run-hook.cmd stop"}]}],
-    "Notification": [{"hooks": [{"type": "command", "command": "notify.sh"}], "matcher": ""}],
+    "Stop": [{"hooks": [{"type": "command", "command": "QUOTED stop"}]}],
+    "SubagentStop": [{"hooks": [{"type": "command", "command": "\"${CLAUDE_PLUGIN_ROOT}/hooks/run-hook.cmd\" stop"}]}],
+    "Notification": [{"hooks": [{"type": "command", "command": "notify.sh RAW"}], "matcher": ""}],
     "Custom": "kept as it is",
     "Empty": []
   },
   "env": {"B": "2", "A": "1"}
-})json");
+})json";
+  // The old form, and the current one with its slashes escaped as some writers do.
+  writeSettings(text::replaceAll(text::replaceAll(before, "RAW", inJsonString(hookCmd)), "QUOTED",
+                                 text::replaceAll(hookInJson, "/", "\\/")));
   registerOk();
   const std::string want = R"json({
   "env": {
@@ -171,7 +192,7 @@ TEST_F(RegisterClaudeHooksTest, KeepsEverythingElseAndReplacesOwnEntries) {
         "hooks": [
           {
             "type": "command",
-            "command": "notify.sh"
+            "command": "notify.sh RAW"
           }
         ]
       }
@@ -187,6 +208,28 @@ TEST_F(RegisterClaudeHooksTest, KeepsEverythingElseAndReplacesOwnEntries) {
           }
         ],
         "id": "guard"
+      },
+      {
+        "matcher": "Bash",
+        "hooks": [
+          {
+            "type": "command",
+            "command": "my-guard.sh"
+          }
+        ]
+      },
+      {
+        "matcher": "Edit",
+        "hooks": [
+          {
+            "type": "command",
+            "command": "lint.sh"
+          },
+          {
+            "type": "command",
+            "command": "/opt/plugin/hooks/run-hook.cmd x"
+          }
+        ]
       },
       "not an entry",
       {
@@ -209,6 +252,16 @@ TEST_F(RegisterClaudeHooksTest, KeepsEverythingElseAndReplacesOwnEntries) {
           }
         ]
       }
+    ],
+    "SubagentStop": [
+      {
+        "hooks": [
+          {
+            "type": "command",
+            "command": "\"${CLAUDE_PLUGIN_ROOT}/hooks/run-hook.cmd\" stop"
+          }
+        ]
+      }
     ]
   },
   "model": "opus",
@@ -222,7 +275,8 @@ TEST_F(RegisterClaudeHooksTest, KeepsEverythingElseAndReplacesOwnEntries) {
   }
 }
 )json";
-  EXPECT_EQ(readFile(settings), text::replaceAll(want, "HOOK", hookInJson));
+  EXPECT_EQ(readFile(settings),
+            text::replaceAll(text::replaceAll(want, "HOOK", hookInJson), "RAW", inJsonString(hookCmd)));
   const std::string first = readFile(settings);
   registerOk();
   EXPECT_EQ(readFile(settings), first);
@@ -254,6 +308,10 @@ TEST_F(RegisterClaudeHooksTest, RefusesWhatItCannotMergeAndWritesNothing) {
        "parse " + settings + ": hooks event \"PreToolUse\" is not a list"},
       {"NestedTooDeep", nested(101), "parse " + settings + ": nested deeper than 100 levels"},
       {"NestedFarTooDeep", nested(100000), "parse " + settings + ": nested deeper than 100 levels"},
+      // Readers take the last copy; editing the first would change nothing they see.
+      {"HooksTwice", R"({"hooks": {"Stop": []}, "model": "opus", "hooks": {}})",
+       "parse " + settings +
+           ": \"hooks\" is given more than once (readers use the last one); keep one and run again"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -263,6 +321,49 @@ TEST_F(RegisterClaudeHooksTest, RefusesWhatItCannotMergeAndWritesNothing) {
     EXPECT_TRUE(r.error().message.starts_with(c.wantPrefix)) << r.error().message;
     EXPECT_EQ(readFile(settings), c.content);
   }
+}
+
+TEST_F(RegisterClaudeHooksTest, AScriptPathNoCommandCanCarryWritesNothing) {
+  skill = test::nativePath(dir.path() / "line\nbreak/vx");
+  auto r = registerClaudeHooks(settings, skill);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().message.starts_with("the hook script's path \"")) << r.error().message;
+  EXPECT_TRUE(
+      r.error().message.ends_with("cannot be written safely in a hook command (it holds a line break)"))
+      << r.error().message;
+  EXPECT_FALSE(fs::exists(settings));
+}
+
+// Taking vx's hooks out of a file leaves every other hook, and a file holding none of vx's is
+// not rewritten at all.
+TEST_F(RegisterClaudeHooksTest, UnregisterTakesOutOnlyVxsHooks) {
+  EXPECT_EQ(unregisterClaudeHooks(settings, skill), false);  // no file
+  EXPECT_FALSE(fs::exists(settings));
+
+  const std::string foreign =
+      R"({"model":"opus",  "hooks": {"Stop": [{"hooks": [{"command": "/opt/p/hooks/run-hook.cmd"}]}]}})";
+  writeSettings(foreign);
+  EXPECT_EQ(unregisterClaudeHooks(settings, skill), false);
+  EXPECT_EQ(readFile(settings), foreign);
+
+  writeSettings(R"({"model": "opus"})");
+  registerOk();
+  EXPECT_EQ(unregisterClaudeHooks(settings, skill), true);
+  EXPECT_EQ(readFile(settings), "{\n  \"model\": \"opus\"\n}\n");
+
+  writeSettings(
+      R"({"hooks": {"PreToolUse": [{"matcher": "Bash", "hooks": [{"type": "command", "command": "my-guard.sh"}]}]}})");
+  registerOk();
+  EXPECT_EQ(unregisterClaudeHooks(settings, skill), true);
+  EXPECT_EQ(
+      nlohmann::json::parse(readFile(settings)),
+      nlohmann::json::parse(
+          R"({"hooks": {"PreToolUse": [{"matcher": "Bash", "hooks": [{"type": "command", "command": "my-guard.sh"}]}]}})"));
+
+  writeSettings(R"({"hooks": [], "hooks": {}})");
+  auto twice = unregisterClaudeHooks(settings, skill);
+  ASSERT_FALSE(twice.has_value());
+  EXPECT_NE(twice.error().message.find("\"hooks\" is given more than once"), std::string::npos);
 }
 
 TEST_F(RegisterClaudeHooksTest, UnreadableSettingsAreNotOverwritten) {

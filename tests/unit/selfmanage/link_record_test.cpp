@@ -24,14 +24,18 @@ TEST(RecordLink, OneEntryPerLinkAbsoluteAndOwnerOnly) {
   const std::string q = test::nativePath(home / "q/skills/vx");
   {
     const test::WorkingFolder here(home);
-    ASSERT_TRUE(recordLink(record, "p/.claude/skills/vx", "/p/.claude/settings.json"));
+    ASSERT_TRUE(recordLink(record, "p/.claude/skills/vx", "/p/.claude/settings.json", ""));
   }
-  ASSERT_TRUE(recordLink(record, q, ""));
+  ASSERT_TRUE(recordLink(record, q, "", ""));
   // Made again: the old record of the link is replaced, the others stay in their order.
-  ASSERT_TRUE(recordLink(record, (home / "p/.claude/skills/vx").string(), "/elsewhere/settings.json"));
+  ASSERT_TRUE(recordLink(record, (home / "p/.claude/skills/vx").string(), "/p/.claude/settings.local.json",
+                         "/p/.claude/settings.json"));
 
-  const nlohmann::json want = {
-      {"links", {{{"link", q}, {"settings", ""}}, {{"link", p}, {"settings", "/elsewhere/settings.json"}}}}};
+  const nlohmann::json want = {{"links",
+                                {{{"link", q}, {"settings", ""}},
+                                 {{"link", p},
+                                  {"settings", "/p/.claude/settings.local.json"},
+                                  {"sharedSettings", "/p/.claude/settings.json"}}}}};
   EXPECT_EQ(nlohmann::json::parse(test::readFile(record)), want);
 #ifndef _WIN32  // Windows keeps no mode bits; its owner-only access list is checked with the atomic file
   EXPECT_EQ(fs::status(record).permissions() & fs::perms::all,
@@ -48,7 +52,7 @@ TEST(RecordLink, ARecordOfAnotherShapeStartsAfresh) {
   for (const char* content : {"", "not json", "[]", R"({"links": {}})", R"({"links": [1, {"link": 2}]})"}) {
     SCOPED_TRACE(content);
     dir.write("links.json", content);
-    ASSERT_TRUE(recordLink(record, link, "/a/settings.json"));
+    ASSERT_TRUE(recordLink(record, link, "/a/settings.json", ""));
     EXPECT_EQ(nlohmann::json::parse(test::readFile(record)), want);
   }
 }

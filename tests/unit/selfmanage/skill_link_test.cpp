@@ -27,11 +27,12 @@ TEST(InferClaudeSettingsPath, NearestClaudeFolderAtOrAboveTheTarget) {
   fs::create_directories(root / "c/.Claude");
 
   const std::string homeSettings = test::nativePath(home + "/.claude/settings.json");
-  const std::string pSettings = test::nativePath(root / "p/.claude/settings.json");
-  const std::string nestedSettings = test::nativePath(root / "p/nested/.claude/settings.json");
+  // A project's hooks go to its personal file; settings.json is checked in for everyone.
+  const std::string pSettings = test::nativePath(root / "p/.claude/settings.local.json");
+  const std::string nestedSettings = test::nativePath(root / "p/nested/.claude/settings.local.json");
   // Letter case is the file system's to judge: Windows finds ".Claude" as ".claude".
 #ifdef _WIN32
-  const std::string otherCaseSettings = test::nativePath(root / "c/.claude/settings.json");
+  const std::string otherCaseSettings = test::nativePath(root / "c/.claude/settings.local.json");
 #else
   const std::string otherCaseSettings = homeSettings;
 #endif
@@ -56,6 +57,11 @@ TEST(InferClaudeSettingsPath, NearestClaudeFolderAtOrAboveTheTarget) {
     SCOPED_TRACE(c.target);
     EXPECT_EQ(inferClaudeSettingsPath(c.target, home), c.want);
   }
+  // The home's own folder reached through a link to the home is still the user's file.
+  VX_SKIP_WITHOUT_SYMBOLIC_LINKS();
+  fs::create_directory_symlink(root / "home", root / "homelink");
+  EXPECT_EQ(inferClaudeSettingsPath((root / "homelink/.claude/skills").string(), home),
+            test::nativePath(root / "homelink/.claude/settings.json"));
 }
 
 }  // namespace
