@@ -52,7 +52,7 @@ TEST(HomeShapesWindows, LinkRecordAndHookCommandLieInTheHome) {
     EXPECT_EQ(record, home + "\\.config\\vx\\links.json");
     const std::string link = joinPath(home, {"proj", ".claude", "skills", "vx"});
     const std::string settings = joinPath(home, {"proj", ".claude", "settings.json"});
-    ASSERT_TRUE(recordLink(record, link, settings));
+    ASSERT_TRUE(recordLink(record, link, settings, ""));
     EXPECT_EQ(nlohmann::json::parse(test::readFile(pathFromUtf8(record))),
               nlohmann::json({{"links", {{{"link", link}, {"settings", settings}}}}}));
 
