@@ -276,6 +276,7 @@ TEST_F(SymbolLinkE2E, SettingsThatAreNotAFileOnlyWarn) {
 // In every shape of home, beside other tools' hooks and the user's own: the registered commands,
 // run as the host runs them, remind and ask; every hook that is not vx's stays.
 TEST(SymbolLinkInUsersHomes, HooksRunAsTheHostRunsThem) {
+  if (windowsVxUnderTest()) GTEST_SKIP() << "wine makes no symbolic links, so vx.exe cannot link the skill";
   for (const std::string& name : userHomeNames()) {
     SCOPED_TRACE(name);
     UserHome home(name);
@@ -322,6 +323,7 @@ TEST(SymbolLinkInUsersHomes, HooksRunAsTheHostRunsThem) {
 
 // A home whose path no hook command can carry gets the link, a warning naming why, and no hook.
 TEST(SymbolLinkInUsersHomes, APathNoCommandCanCarryOnlyWarns) {
+  if (windowsVxUnderTest()) GTEST_SKIP() << "wine makes no symbolic links, so vx.exe cannot link the skill";
   UserHome home("line\nbreak");
   home.installSkill();
   const fs::path settings = home.path() / ".claude/settings.json";
