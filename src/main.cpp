@@ -16,7 +16,9 @@
 #endif
 
 #include "base/exit.h"
-#include "base/fs.h"
+#ifdef _WIN32
+#include "base/win32.h"
+#endif
 #include "base/writer.h"
 #include "cmd/root.h"
 #include "render/terminal.h"
@@ -63,11 +65,12 @@ int run(const std::vector<std::string>& args, bool errIsTerminal) {
 
 #ifdef _WIN32
 
-// The arguments come as UTF-16 and become UTF-8, like every text vx holds. Output is UTF-8 bytes
-// too, whatever the console's code page: the same bytes as on every other system.
+// The arguments come as UTF-16 and become UTF-8, like every text vx holds; a lone surrogate, which
+// a Windows file name may hold, becomes U+FFFD. Output is UTF-8 bytes too, whatever the console's
+// code page: the same bytes as on every other system.
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) args.push_back(vx::utf8FromPath(std::filesystem::path(argv[i])));
+  for (int i = 0; i < argc; ++i) args.push_back(vx::win32::fromUtf16(argv[i]));
   // Binary streams: text mode would make "\r\n" of every "\n" written and drop the "\r" of
   // every "\r\n" read, and end standard input at a Ctrl-Z byte.
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::_setmode(fd, _O_BINARY);

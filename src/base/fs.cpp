@@ -25,27 +25,23 @@ std::string_view withoutTrailingSeparators(std::string_view path) {
 
 }  // namespace
 
-fs::path pathFromUtf8(std::string_view text) {
-  return fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
-
-std::string utf8FromPath(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-std::string cleanPath(const fs::path& path) {
+std::string cleanPath(std::string_view path) {
   // A share ("\\server\share\...") is a root the C++ library does not know on Windows: it would
   // make one "\" of the two. The pair is kept, and what follows it cleaned.
-  if (const std::string text = utf8FromPath(path); fs::path::preferred_separator == '\\' && text.size() > 2 &&
-                                                   isSeparator(text[0]) && isSeparator(text[1]) &&
-                                                   !isSeparator(text[2])) {
-    return "\\\\" + cleanPath(pathFromUtf8(text.substr(2)));
+  if (fs::path::preferred_separator == '\\' && path.size() > 2 && isSeparator(path[0]) &&
+      isSeparator(path[1]) && !isSeparator(path[2])) {
+    return "\\\\" + cleanPath(path.substr(2));
   }
-  // Parsed afresh from its text: a path put together with "/" may keep a leading "//" as one
-  // element, which lexically_normal would then leave as it is.
-  std::string clean(withoutTrailingSeparators(utf8FromPath(fs::path(path.native()).lexically_normal())));
+  std::string clean(withoutTrailingSeparators(utf8FromPath(pathFromUtf8(path).lexically_normal())));
   return clean.empty() ? "." : clean;
+}
+
+std::string joinPath(std::string_view base, std::initializer_list<std::string_view> parts) {
+  fs::path joined = pathFromUtf8(base);
+  for (std::string_view part : parts) joined /= pathFromUtf8(part);
+  // Cleaned from its text: put together with "/", a path may keep a leading "//" as one element,
+  // which lexically_normal would then leave as it is.
+  return cleanPath(utf8FromPath(joined));
 }
 
 std::string dirOf(const std::string& path) {
@@ -61,11 +57,11 @@ std::string baseOf(std::string_view path) {
 }
 
 Result<std::string> absPath(const std::string& path) {
-  if (pathFromUtf8(path).is_absolute()) return cleanPath(pathFromUtf8(path));
+  if (pathFromUtf8(path).is_absolute()) return cleanPath(path);
   std::error_code ec;
   fs::path cwd = fs::current_path(ec);
   if (ec) return std::unexpected(wrapError("getwd .", Error{ec.message()}));
-  return cleanPath(cwd / pathFromUtf8(path));
+  return cleanPath(utf8FromPath(cwd / pathFromUtf8(path)));
 }
 
 bool isDirectory(const std::string& path) {

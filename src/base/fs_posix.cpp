@@ -1,4 +1,4 @@
-// Folder creation and whole-file reads on POSIX systems.
+// Paths as bytes, folder creation and whole-file reads on POSIX systems.
 #include "base/fs.h"
 
 #include <cerrno>
@@ -24,6 +24,17 @@ Status requireRegularFile(int fd, const std::string& path) {
 }
 
 }  // namespace
+
+// A name here is bytes: whatever they are, they pass both ways unchanged.
+std::filesystem::path pathFromUtf8(std::string_view text) { return std::filesystem::path(std::string(text)); }
+
+std::string utf8FromPath(const std::filesystem::path& path) { return path.native(); }
+
+std::optional<mode_t> fileMode(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return st.st_mode;
+}
 
 Status mkdirAll(const std::string& path, mode_t mode) {
   // Refused before anything is made: the kernel would refuse it part way down.

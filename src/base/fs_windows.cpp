@@ -1,10 +1,12 @@
-// Folder creation and whole-file reads on Windows, through the wide interfaces.
+// Paths in UTF-16, folder creation and whole-file reads on Windows, through the wide interfaces.
 #include "base/fs.h"
 
 #include <windows.h>
 
 #include <cerrno>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "base/win32.h"
 
@@ -29,6 +31,18 @@ Status requireRegularFile(HANDLE file, const std::string& path) {
 
 }  // namespace
 
+// Through the system's converter, as every other UTF-16 text: the C++ library's own would throw
+// on a lone surrogate, which an NTFS name may hold.
+fs::path pathFromUtf8(std::string_view text) { return fs::path(win32::toUtf16(text)); }
+
+std::string utf8FromPath(const fs::path& path) { return win32::fromUtf16(path.native()); }
+
+std::optional<mode_t> fileMode(const std::string& path) {
+  struct _stat64 st {};
+  if (::_wstat64(pathFromUtf8(path).c_str(), &st) != 0) return std::nullopt;
+  return st.st_mode;
+}
+
 // The folders inherit their permissions from the folder they are made in: `mode` has no
 // counterpart here.
 Status mkdirAll(const std::string& path, mode_t) {
@@ -51,12 +65,12 @@ Status mkdirAll(const std::string& path, mode_t) {
     if (p == p.root_path() || p.parent_path() == p) break;
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    const fs::path folder(whole.native().substr(0, *it));
+    const std::wstring folder = whole.native().substr(0, *it);
     if (::CreateDirectoryW(folder.c_str(), nullptr)) continue;
     const DWORD error = ::GetLastError();
     // Made by someone else in the meantime, or the same folder spelt with a trailing separator.
-    if (error == ERROR_ALREADY_EXISTS && isDirectory(utf8FromPath(folder))) continue;
-    return std::unexpected(win32::systemError("mkdir", utf8FromPath(folder), error));
+    if (error == ERROR_ALREADY_EXISTS && isDirectory(win32::fromUtf16(folder))) continue;
+    return std::unexpected(win32::systemError("mkdir", win32::fromUtf16(folder), error));
   }
   return {};
 }

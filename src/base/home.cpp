@@ -1,8 +1,6 @@
 // The home directory and the skill folder layout.
 #include "base/home.h"
 
-#include <filesystem>
-
 #include <fmt/format.h>
 
 #include "base/env.h"
@@ -37,12 +35,10 @@ Result<std::string> HomeDir() {
   return fail("$HOME is not defined");
 }
 
-std::string skillsRoot(const std::string& home) {
-  return cleanPath(std::filesystem::path(home) / ".agents" / "skills");
-}
+std::string skillsRoot(const std::string& home) { return joinPath(home, {".agents", "skills"}); }
 
 std::string skillDir(const std::string& home, std::string_view name) {
-  return cleanPath(std::filesystem::path(home) / ".agents" / "skills" / name);
+  return joinPath(home, {".agents", "skills", name});
 }
 
 }  // namespace vx

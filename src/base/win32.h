@@ -1,5 +1,5 @@
 // What the Windows code of every module shares: UTF-8 to UTF-16 and back, and the system's
-// wording of a Windows error code. Included only by *_windows.cpp files.
+// wording of a Windows error code. Included only by Windows code: *_windows.cpp files, and wmain.
 #pragma once
 
 #include <string>

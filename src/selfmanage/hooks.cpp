@@ -263,7 +263,7 @@ Result<std::optional<ojson>> readSettings(const std::string& path) {
 
 // Keeps the mode of the file it replaces; a new file gets 0644 minus the umask.
 mode_t settingsMode(const std::string& path) {
-  if (struct stat st{}; ::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+  if (auto mode = fileMode(path)) return *mode & 07777;
   mode_t mask = ::umask(0);
   ::umask(mask);
   return 0644 & ~mask;
@@ -283,13 +283,13 @@ Status writeSettings(const std::string& path, ojson doc, std::optional<ojson> ho
   for (auto& [key, value] : sorted) appendMember(out, key, std::move(value));
   const std::string encoded = dumpJson(out) + "\n";
 
-  if (auto made = mkdirAll(cleanPath(pathFromUtf8(dirOf(path))), 0755); !made) return made;
+  if (auto made = mkdirAll(cleanPath(dirOf(path)), 0755); !made) return made;
   return replaceFileAtomically(path, encoded, settingsMode(path));
 }
 
 // vx's hook script in `sharedSkillDir`.
 std::string hookScriptIn(const std::string& sharedSkillDir) {
-  return cleanPath(pathFromUtf8(sharedSkillDir) / "hooks" / "run-hook.cmd");
+  return joinPath(sharedSkillDir, {"hooks", "run-hook.cmd"});
 }
 
 }  // namespace
@@ -299,8 +299,7 @@ Result<std::string> registerClaudeHooks(const std::string& settingsPath, const s
   auto quoted = quotedHookScript(hookScript, kHostHookShell);
   if (!quoted) return std::unexpected(quoted.error());
   HooksMap fresh;
-  if (auto tmpl = readTemplate(cleanPath(pathFromUtf8(sharedSkillDir) / "hooks" / "hooks.json"));
-      tmpl && !tmpl->empty()) {
+  if (auto tmpl = readTemplate(joinPath(sharedSkillDir, {"hooks", "hooks.json"})); tmpl && !tmpl->empty()) {
     fresh = rewriteTemplate(std::move(*tmpl), *quoted);
   } else {
     fresh = builtInEntries(*quoted);

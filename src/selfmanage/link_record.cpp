@@ -1,8 +1,6 @@
 // The list of skill links made by `symbol_link`.
 #include "selfmanage/link_record.h"
 
-#include <filesystem>
-
 #include "base/atomic_file.h"
 #include "base/fs.h"
 #include "selfmanage/settings_json.h"
@@ -30,7 +28,7 @@ ojson otherLinks(const std::string& content, const std::string& link) {
 }  // namespace
 
 std::string linkRecordPath(const std::string& home) {
-  return cleanPath(pathFromUtf8(home) / ".config" / "vx" / "links.json");
+  return joinPath(home, {".config", "vx", "links.json"});
 }
 
 Status recordLink(const std::string& recordPath, const std::string& symlinkPath,

@@ -47,18 +47,18 @@ std::vector<std::string> globalNpmVxNodeModules() {
     std::sort(names.begin(), names.end());
     return names;
   };
-  auto addIfItCarriesYaml = [&](const fs::path& packageDir) {
-    std::string nm = cleanPath(packageDir / "node_modules");
+  auto addIfItCarriesYaml = [&](const std::string& packageDir) {
+    std::string nm = joinPath(packageDir, {"node_modules"});
     if (isDirectory(nm + "/yaml")) found.push_back(nm);
   };
   for (const std::string& name : folders(root)) {
     if (name.find("vx-cli") != std::string::npos) {
-      addIfItCarriesYaml(pathFromUtf8(root) / pathFromUtf8(name));
+      addIfItCarriesYaml(joinPath(root, {name}));
     } else if (name.starts_with('@')) {
       // npm keeps scoped packages (@lumo/vx-cli) one level down, in their scope's folder.
-      const fs::path scope = pathFromUtf8(root) / pathFromUtf8(name);
-      for (const std::string& scoped : folders(cleanPath(scope))) {
-        if (scoped.find("vx-cli") != std::string::npos) addIfItCarriesYaml(scope / pathFromUtf8(scoped));
+      const std::string scope = joinPath(root, {name});
+      for (const std::string& scoped : folders(scope)) {
+        if (scoped.find("vx-cli") != std::string::npos) addIfItCarriesYaml(joinPath(scope, {scoped}));
       }
     }
   }
@@ -71,7 +71,7 @@ std::vector<std::string> globalNpmVxNodeModules() {
 std::vector<std::string> envWithNodeModulePaths(const std::string& scriptsDir) {
   std::vector<std::string> env = processEnvironment();
   std::vector<std::string> nodePaths = globalNpmVxNodeModules();
-  if (std::string own = cleanPath(pathFromUtf8(scriptsDir) / "node_modules"); isDirectory(own + "/yaml")) {
+  if (std::string own = joinPath(scriptsDir, {"node_modules"}); isDirectory(own + "/yaml")) {
     nodePaths.push_back(own);
   }
   if (nodePaths.empty()) return env;

@@ -20,10 +20,10 @@ namespace {
 // Whether the folder `claudeDir` is the home's own .claude, also when reached by another
 // spelling (a link to the home).
 bool isHomeClaudeFolder(const std::string& claudeDir, const std::string& home) {
-  const fs::path own = pathFromUtf8(home) / ".claude";
-  if (cleanPath(pathFromUtf8(claudeDir)) == cleanPath(own)) return true;
+  const std::string own = joinPath(home, {".claude"});
+  if (cleanPath(claudeDir) == own) return true;
   std::error_code ec;
-  return fs::equivalent(pathFromUtf8(claudeDir), own, ec);
+  return fs::equivalent(pathFromUtf8(claudeDir), pathFromUtf8(own), ec);
 }
 
 // The settings file of the .claude folder `claudeDir`: the user's own in the home, the personal
@@ -58,8 +58,8 @@ Result<std::string> SymlinkSkill(const std::string& targetDir) {
     return std::unexpected(wrapError("create target directory", made.error()));
   }
 
-  const std::string symlinkPath = cleanPath(pathFromUtf8(targetDir) / "vx");
-  switch (entryKind(symlinkPath)) {
+  const std::string symlinkPath = joinPath(targetDir, {"vx"});
+  switch (entryKind(symlinkPath, sourceDir)) {
     case EntryKind::Nothing:
       break;
     case EntryKind::Link:
@@ -107,7 +107,7 @@ std::string inferClaudeSettingsPath(const std::string& targetDir, const std::str
   for (;;) {
     if (baseOf(dir) == ".claude") return settingsIn(dir, home);
     std::string parent = dirOf(dir);
-    if (parent == dir) return cleanPath(pathFromUtf8(home) / ".claude" / "settings.json");
+    if (parent == dir) return joinPath(home, {".claude", "settings.json"});
     // Beside each folder on the way up, never below the target: a .claude inside the target
     // belongs to a project nested there, not to the target.
     if (std::string candidate = utf8FromPath(pathFromUtf8(parent) / ".claude"); isDirectory(candidate)) {

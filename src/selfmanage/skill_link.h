@@ -16,7 +16,7 @@ namespace vx::selfmanage {
 // (and a line when hooks were taken out of settings.json) or a warning when a settings file could
 // not be written (still a success). Fails when the shared folder is missing, when `targetDir`/vx
 // exists and is not a link, or when a step of making the link fails; steps already done are not
-// undone.
+// undone. On Windows, where the system refuses the user a symbolic link, the link is a junction.
 Result<std::string> SymlinkSkill(const std::string& targetDir);
 
 // The agent settings file for `targetDir`, in the .claude folder that is `targetDir` itself or

@@ -13,7 +13,7 @@ bool isAbsent(const std::string& path) {
   return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-EntryKind entryKind(const std::string& path) {
+EntryKind entryKind(const std::string& path, const std::string&) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return EntryKind::Nothing;
   return S_ISLNK(st.st_mode) ? EntryKind::Link : EntryKind::Other;

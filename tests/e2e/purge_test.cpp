@@ -498,6 +498,7 @@ TEST_F(PurgeScriptE2E, SettingsItCannotEditAreLeftAlone) {
 // own: the hooks vx registers ask when run as the host runs them, and purge then takes exactly
 // vx's hooks and leaves every other one.
 TEST(PurgeInUsersHomes, TakesExactlyVxsHooks) {
+  if (windowsVxUnderTest()) GTEST_SKIP() << "wine makes no symbolic links, so vx.exe cannot link the skill";
   const auto node = lookPath("node");
   if (!node) GTEST_SKIP() << "node is not installed";
   for (const std::string& name : userHomeNames()) {

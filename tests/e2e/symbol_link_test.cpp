@@ -126,19 +126,20 @@ TEST_F(SymbolLinkE2E, ReplacesLinksButNeverOtherEntries) {
 }
 
 #ifdef _WIN32
-// Windows makes directory links only with developer mode or elevated rights, and Wine not at
-// all: either the link is there and points at the skill, or the command says why not, having
-// changed nothing but the target folder.
+// Windows makes directory symbolic links only with developer mode or elevated rights, and a
+// junction in their place otherwise; Wine makes neither: either the link is there and leads to
+// the skill, or the command says why not, having changed nothing but the target folder.
 TEST_F(SymbolLinkE2E, WindowsLinksOrNamesTheRefusal) {
   const fs::path target = home / "skills";
   RunResult r = link(target.string());
   if (r.status == 0) {
-    EXPECT_TRUE(fs::is_symlink(target / "vx")) << r;
-    EXPECT_EQ(fs::read_symlink(target / "vx"), skill);
+    EXPECT_TRUE(fs::equivalent(target / "vx", skill)) << r;
     return;
   }
   EXPECT_EQ(r.status, 3) << r;
-  EXPECT_TRUE(r.err.starts_with("Error: create symlink: symlink " + skill.string() + " ")) << r;
+  EXPECT_TRUE(r.err.starts_with("Error: create symlink: symlink " + skill.string() + " ") ||
+              r.err.starts_with("Error: create symlink: junction " + skill.string() + " "))
+      << r;
   EXPECT_NE(r.err.find("\nUsage:\n"), std::string::npos) << r;
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(fs::is_directory(target));
@@ -275,6 +276,7 @@ TEST_F(SymbolLinkE2E, SettingsThatAreNotAFileOnlyWarn) {
 // In every shape of home, beside other tools' hooks and the user's own: the registered commands,
 // run as the host runs them, remind and ask; every hook that is not vx's stays.
 TEST(SymbolLinkInUsersHomes, HooksRunAsTheHostRunsThem) {
+  if (windowsVxUnderTest()) GTEST_SKIP() << "wine makes no symbolic links, so vx.exe cannot link the skill";
   for (const std::string& name : userHomeNames()) {
     SCOPED_TRACE(name);
     UserHome home(name);
@@ -321,6 +323,7 @@ TEST(SymbolLinkInUsersHomes, HooksRunAsTheHostRunsThem) {
 
 // A home whose path no hook command can carry gets the link, a warning naming why, and no hook.
 TEST(SymbolLinkInUsersHomes, APathNoCommandCanCarryOnlyWarns) {
+  if (windowsVxUnderTest()) GTEST_SKIP() << "wine makes no symbolic links, so vx.exe cannot link the skill";
   UserHome home("line\nbreak");
   home.installSkill();
   const fs::path settings = home.path() / ".claude/settings.json";

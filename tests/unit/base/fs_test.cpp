@@ -30,10 +30,40 @@ TEST(CleanPath, AgreesWithTheSlashPathRules) {
     EXPECT_EQ(cleanPath(c), text::cleanSlashPath(c));
   }
   // Put together with "/", a path may hold a leading "//" as one element.
-  EXPECT_EQ(cleanPath(fs::path("//") / "vx"), "/vx");
-  EXPECT_EQ(cleanPath(fs::path("/a/") / "" / ".."), "/");
+  EXPECT_EQ(joinPath("//", {"vx"}), "/vx");
+}
+
+// A name is bytes here: whatever they are, they pass through unchanged.
+TEST(PathConversion, BytesPassUnchanged) {
+  for (const char* name : {"/home/Jos\xC3\xA9/x", "d\xFFx", "a b/'c'"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(utf8FromPath(pathFromUtf8(name)), name);
+    EXPECT_EQ(pathFromUtf8(name).native(), name);
+  }
 }
 #endif
+
+TEST(JoinPath, ElementsJoinedAndCleaned) {
+  struct Case {
+    const char* base;
+    std::initializer_list<std::string_view> parts;
+    const char* want;  // with "/", in the platform's form below
+  };
+  const Case cases[] = {
+      {"/home/u/", {".agents", "skills", "vx"}, "/home/u/.agents/skills/vx"},
+      {"/home/First Last", {".config", "vx", "links.json"}, "/home/First Last/.config/vx/links.json"},
+      {"/home/Jos\xC3\xA9", {"x"}, "/home/Jos\xC3\xA9/x"},
+      {"a", {"", "b"}, "a/b"},
+      {"a", {}, "a"},
+      {"a/b", {".."}, "a"},
+      {"", {"x"}, "x"},
+      {"/a/", {"", ".."}, "/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(joinPath(c.base, c.parts), test::nativePath(pathFromUtf8(c.want)));
+  }
+}
 
 TEST(PathParts, DirAndBase) {
   struct Case {

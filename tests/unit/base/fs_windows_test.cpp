@@ -32,12 +32,35 @@ TEST(PathFormsWindows, BothSeparatorsAndTheRoots) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(cleanPath(pathFromUtf8(c.path)), c.clean);
+    EXPECT_EQ(cleanPath(c.path), c.clean);
     EXPECT_EQ(dirOf(c.path), c.dir);
     EXPECT_EQ(baseOf(c.path), c.base);
   }
   EXPECT_EQ(absPath("C:\\a\\.\\b\\").value(), "C:\\a\\b");
   EXPECT_EQ(absPath("x/y").value(), utf8FromPath(fs::current_path() / "x\\y"));
+}
+
+// One converter both ways, the system's: what is not well-formed becomes U+FFFD instead of
+// throwing, be it UTF-8 from outside or a lone surrogate in a name NTFS gave.
+TEST(PathConversionWindows, IllFormedTextBecomesReplacementCharacters) {
+  struct Case {
+    std::string utf8;
+    std::wstring wide;
+  };
+  const Case cases[] = {
+      {"C:\\Users\\Jos\xC3\xA9", L"C:\\Users\\Jos\u00E9"},
+      {"\xE7\x94\xB0\xE4\xB8\xAD \xF0\x9F\x98\x80", L"\u7530\u4E2D \U0001F600"},
+      {"d\xFFx", L"d\uFFFDx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(pathFromUtf8(c.utf8).native(), c.wide);
+  }
+  const std::wstring loneSurrogate = {L'a', static_cast<wchar_t>(0xD800), L'b'};
+  EXPECT_EQ(utf8FromPath(fs::path(loneSurrogate)),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(utf8FromPath(fs::path(L"C:\\Users\\Jos\u00E9")), "C:\\Users\\Jos\xC3\xA9");
 }
 
 TEST(MkdirAllWindows, UnicodeFoldersAndWhatIsInTheWay) {

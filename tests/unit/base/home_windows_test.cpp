@@ -48,7 +48,33 @@ TEST(HomeDirWindows, ProfileVariableThenProfileFolder) {
   EXPECT_NE(account, "C:\\elsewhere");
   EXPECT_TRUE(isDirectory(account)) << account;
   EXPECT_EQ(skillDir(account, "vx"), account + "\\.agents\\skills\\vx");
-  EXPECT_EQ(skillDir("C:/Users/u/", "vx-codex"), "C:\\Users\\u\\.agents\\skills\\vx-codex");
+}
+
+// The skill folders keep the home's letters and spaces as they are: text, never the console's
+// code page ("Jos\xC3\x83\xC2\xA9").
+TEST(SkillDirWindows, HomesOfEveryShape) {
+  struct Case {
+    const char* home;
+    const char* name;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"C:\\Users\\Jos\xC3\xA9", "vx", "C:\\Users\\Jos\xC3\xA9\\.agents\\skills\\vx"},
+      {"C:\\Users\\First Last", "vx", "C:\\Users\\First Last\\.agents\\skills\\vx"},
+      {"C:\\Users\\J\xC3\xB6rg \xE7\x94\xB0\xE4\xB8\xAD\\", "vx-codex",
+       "C:\\Users\\J\xC3\xB6rg \xE7\x94\xB0\xE4\xB8\xAD\\.agents\\skills\\vx-codex"},
+      {"C:/Users/u/", "vx-codex", "C:\\Users\\u\\.agents\\skills\\vx-codex"},
+      {"\\\\server\\home\\Ren\xC3\xA9"
+       "e O'Brien",
+       "vx",
+       "\\\\server\\home\\Ren\xC3\xA9"
+       "e O'Brien\\.agents\\skills\\vx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.home);
+    EXPECT_EQ(skillDir(c.home, c.name), c.want);
+  }
+  EXPECT_EQ(skillsRoot("C:\\Users\\Jos\xC3\xA9"), "C:\\Users\\Jos\xC3\xA9\\.agents\\skills");
 }
 
 }  // namespace
