@@ -24,17 +24,32 @@ rem vx) names vx in any letter case or holds a "\u" escape. find has no case-bli
 rem every cmd (wine's lacks /i), so each case is looked for; and each status is read on its own,
 rem as above. An event too long for `for /f`, or one not on a single line, is searched whole; one
 rem that cannot be kept for the search is asked about.
-set "saved=%TEMP%\vx-hook-%RANDOM%%RANDOM%.json"
+rem The event is kept in a folder of this run's own: %RANDOM% starts alike in every cmd started
+rem in the same second, and the agent host may run hooks side by side. mkdir claims a folder or
+rem fails, each status read on its own line after `(call )` clears it, since a mkdir that works
+rem does not; four tries, then the question goes to the person.
+set "claim=%TEMP%\vx-hook-%RANDOM%%RANDOM%"
+set "kept="
+if "%judged%"=="no" (call ) & mkdir "%claim%-1" 2>nul
+if "%judged%"=="no" if not errorlevel 1 set "kept=%claim%-1"
+if "%judged%"=="no" if not defined kept (call ) & mkdir "%claim%-2" 2>nul
+if "%judged%"=="no" if not defined kept if not errorlevel 1 set "kept=%claim%-2"
+if "%judged%"=="no" if not defined kept (call ) & mkdir "%claim%-3" 2>nul
+if "%judged%"=="no" if not defined kept if not errorlevel 1 set "kept=%claim%-3"
+if "%judged%"=="no" if not defined kept (call ) & mkdir "%claim%-4" 2>nul
+if "%judged%"=="no" if not defined kept if not errorlevel 1 set "kept=%claim%-4"
+set "saved=%kept%\event.json"
 set "scope=%saved%"
 set "names=no"
-if "%judged%"=="no" more > "%saved%"
-if "%judged%"=="no" if not exist "%saved%" set "names=yes"
-if "%judged%"=="no" if exist "%saved%" for %%F in ("%saved%") do if %%~zF LSS 8000 for /f "usebackq tokens=1* delims={" %%A in ("%saved%") do echo.%%B>>"%saved%.cut"
-if exist "%saved%.cut" find "command" "%saved%.cut" >nul
-if exist "%saved%.cut" if not errorlevel 1 set "scope=%saved%.cut"
-if "%judged%"=="no" for %%S in (vx vX Vx VX \u) do find "%%S" "%scope%" >nul & if not errorlevel 1 set "names=yes"
+if "%judged%"=="no" if not defined kept set "names=yes"
+if "%judged%"=="no" if defined kept more > "%saved%"
+if "%judged%"=="no" if defined kept if not exist "%saved%" set "names=yes"
+if "%judged%"=="no" if defined kept if exist "%saved%" for %%F in ("%saved%") do if %%~zF LSS 8000 for /f "usebackq tokens=1* delims={" %%A in ("%saved%") do echo.%%B>>"%kept%\cut"
+if defined kept if exist "%kept%\cut" find "command" "%kept%\cut" >nul
+if defined kept if exist "%kept%\cut" if not errorlevel 1 set "scope=%kept%\cut"
+if "%judged%"=="no" if defined kept for %%S in (vx vX Vx VX \u) do find "%%S" "%scope%" >nul & if not errorlevel 1 set "names=yes"
 if "%judged%"=="no" if "%names%"=="no" set "judged=yes"
-if exist "%saved%" del "%saved%" "%saved%.cut" 2>nul
+if defined kept rmdir /s /q "%kept%" 2>nul
 set "intro=vx is available for the team's shared knowledge store (spaces); the vx skill has its commands."
 set "space=Name the space with VX_SPACE_ROOT or --space-root."
 set "consent=Write to scratch (--temporary or .vx_tmp/) freely. Web-visible writes and patches, uploads and deletes need the user's explicit yes before you re-run them with --yes; the user is asked again before a vx command with --yes runs."
