@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/process.h"
+#include "host_events.h"
 #include "run_vx.h"
 #include "selfmanage/hooks.h"
 #include "user_home.h"
@@ -22,29 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kHook = fs::path(VX_SOURCE_DIR) / "skill/vx/hooks/run-hook.cmd";
-
-// The PreToolUse event of the shell tool, keys in the host's order.
-std::string preToolUse(const std::string& command) {
-  return nlohmann::ordered_json{
-      {"session_id", "0b6a3c1e-5d2f-4c8e-9a7b-2f1d3e4c5b6a"},
-      {"transcript_path", "/home/dev/.claude/projects/-work-vx/0b6a3c1e.jsonl"},
-      {"cwd", "/work/vx"},
-      {"permission_mode", "default"},
-      {"hook_event_name", "PreToolUse"},
-      {"tool_name", "Bash"},
-      {"tool_input", {{"command", command}, {"description", "Run a command"}}},
-  }
-      .dump();
-}
-
-std::string sessionStart(const std::string& sessionId) {
-  return nlohmann::ordered_json{{"session_id", sessionId},
-                                {"transcript_path", "/home/dev/.claude/projects/-work-vx/s.jsonl"},
-                                {"cwd", "/work/vx"},
-                                {"hook_event_name", "SessionStart"},
-                                {"source", "startup"}}
-      .dump();
-}
 
 // The hook as the host runs it: the command vx registered for the event (from the shipped
 // template, naming the shipped script), through `sh -c`, with the built vx first on its PATH.
@@ -158,7 +136,7 @@ TEST_F(HookScriptE2E, HandsEveryCommandToVx) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RunResult r = hook("pre-tool-use-vx", preToolUse(c.command), c.env);
+    RunResult r = hook("pre-tool-use-vx", hostPreToolUseEvent(c.command), c.env);
     EXPECT_EQ(r.status, 0) << r;
     EXPECT_EQ(r.err, "") << r;
     if (c.reason.empty()) {
@@ -195,7 +173,7 @@ TEST_F(HookScriptE2E, StartsVxForEveryCommandThatMayRunIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     fs::remove(home / "vx-started");
-    RunResult r = hook("pre-tool-use-vx", preToolUse(c.command), {{"HOME", home.string()}});
+    RunResult r = hook("pre-tool-use-vx", hostPreToolUseEvent(c.command), {{"HOME", home.string()}});
     EXPECT_EQ(r.status, 0) << r;
     EXPECT_EQ(fs::exists(home / "vx-started"), c.startsVx);
   }
@@ -239,12 +217,12 @@ TEST_F(HookScriptE2E, WithoutAVxThatJudgesAsksForEveryLineThatNamesVx) {
       fs::permissions(home / "bin/vx", fs::perms::owner_all);
     }
     const std::map<std::string, std::string> env = {{"PATH", (home / "bin").string()}};  // no node either
-    RunResult ls = hook("pre-tool-use-vx", preToolUse("ls -la"), env);
+    RunResult ls = hook("pre-tool-use-vx", hostPreToolUseEvent("ls -la"), env);
     EXPECT_EQ(ls.status, 0) << ls;
     EXPECT_EQ(ls.out + ls.err, "");
 
     for (const std::string command : {"vx write file .vx_tmp/t1/a.md x --yes", "cd a\nvx read file b"}) {
-      RunResult named = hook("pre-tool-use-vx", preToolUse(command), env);
+      RunResult named = hook("pre-tool-use-vx", hostPreToolUseEvent(command), env);
       EXPECT_EQ(named.status, 0) << named;
       EXPECT_EQ(named.err, "");
       EXPECT_EQ(
@@ -253,7 +231,7 @@ TEST_F(HookScriptE2E, WithoutAVxThatJudgesAsksForEveryLineThatNamesVx) {
           "what vx holds back. Allow it only if you agreed to this.");
     }
 
-    RunResult start = hook("session-start", sessionStart("s1"), env);
+    RunResult start = hook("session-start", hostSessionStartEvent("s1"), env);
     EXPECT_EQ(start.status, 0) << start;
     EXPECT_EQ(start.err, "");
     EXPECT_NE(start.out.find("Choose one task id"), std::string::npos) << start;
@@ -272,25 +250,25 @@ TEST_F(SessionStartE2E, SessionStartHandsTheSessionIdToShellCommands) {
   const std::string envFile = (home / "claude.env").string();
   const Case cases[] = {
       {"Exported",
-       sessionStart("0b6a-1"),
+       hostSessionStartEvent("0b6a-1"),
        {{"CLAUDE_ENV_FILE", envFile}},
        std::nullopt,
        "Task id for this session: 0b6a-1 (VX_TASK_ID is set for your shell commands).",
        "export VX_TASK_ID='0b6a-1'\n"},
       {"AppendedOnItsOwnLine",
-       sessionStart("s1"),
+       hostSessionStartEvent("s1"),
        {{"CLAUDE_ENV_FILE", envFile}},
        "export A=1",
        "Task id for this session: s1 (VX_TASK_ID is set for your shell commands).",
        "export A=1\nexport VX_TASK_ID='s1'\n"},
       {"AlreadySet",
-       sessionStart("s1"),
+       hostSessionStartEvent("s1"),
        {{"CLAUDE_ENV_FILE", envFile}, {"VX_TASK_ID", "mine"}},
        std::nullopt,
        "Task id: mine (from VX_TASK_ID).",
        std::nullopt},
       {"NoEnvFile",
-       sessionStart("s1"),
+       hostSessionStartEvent("s1"),
        {},
        std::nullopt,
        "Task id for this session: s1; pass --task-id 's1' to every vx command (or put VX_TASK_ID='s1' before "
@@ -343,7 +321,7 @@ TEST_F(SessionStartE2E, SessionStartQuotesTheIdForTheShell) {
   for (const std::string id : {"it's", "$(touch pwned) `touch pwned` \"x\"", "two\nlines", " \\ "}) {
     SCOPED_TRACE(id);
     fs::remove(envFile);
-    RunResult start = hook("session-start", sessionStart(id), {{"CLAUDE_ENV_FILE", envFile}});
+    RunResult start = hook("session-start", hostSessionStartEvent(id), {{"CLAUDE_ENV_FILE", envFile}});
     EXPECT_EQ(start.status, 0) << start;
     for (const char* shell : {"/bin/sh", "/bin/bash"}) {
       RunResult sourced = runProgram(home, {"-c", R"(. "$1" && printf %s "$VX_TASK_ID")", "sh", envFile},
@@ -357,7 +335,7 @@ TEST_F(SessionStartE2E, SessionStartQuotesTheIdForTheShell) {
 TEST_F(SessionStartE2E, SessionStartCarriesOnWhenTheEnvFileCannotBeWritten) {
   fs::create_directories(home / "a-folder");
   RunResult r =
-      hook("session-start", sessionStart("s1"), {{"CLAUDE_ENV_FILE", (home / "a-folder").string()}});
+      hook("session-start", hostSessionStartEvent("s1"), {{"CLAUDE_ENV_FILE", (home / "a-folder").string()}});
   EXPECT_EQ(r.status, 0) << r;
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("pass --task-id 's1'"), std::string::npos) << r;
@@ -413,7 +391,7 @@ class HookScriptUnderCmd : public ::testing::Test {
 };
 
 TEST_F(HookScriptUnderCmd, WithoutVxOrNodeAsksAndReminds) {
-  RunResult named = hook("pre-tool-use-vx", preToolUse("vx delete old/ --yes"));
+  RunResult named = hook("pre-tool-use-vx", hostPreToolUseEvent("vx delete old/ --yes"));
   EXPECT_EQ(named.status, 0) << named;
   EXPECT_EQ(named.err, "") << named;
   EXPECT_EQ(
@@ -421,7 +399,7 @@ TEST_F(HookScriptUnderCmd, WithoutVxOrNodeAsksAndReminds) {
       "This command names vx, and vx's hook could not run vx to tell whether it confirms with --yes what "
       "vx holds back. Allow it only if you agreed to this.");
 
-  RunResult start = hook("session-start", sessionStart("s1"));
+  RunResult start = hook("session-start", hostSessionStartEvent("s1"));
   EXPECT_EQ(start.status, 0) << start;
   EXPECT_EQ(start.err, "") << start;
   EXPECT_EQ(
@@ -460,7 +438,7 @@ TEST_F(HookScriptUnderCmd, WithoutVxAsksWhereTheShHalfAsks) {
   TempDir home;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command.substr(0, 60));
-    nlohmann::ordered_json event = nlohmann::ordered_json::parse(preToolUse(c.command));
+    nlohmann::ordered_json event = nlohmann::ordered_json::parse(hostPreToolUseEvent(c.command));
     event["cwd"] = "C:/Users/me/vx-notes";
     event["transcript_path"] = "C:/Users/me/.claude/projects/C--Users-me-vx-notes/s.jsonl";
     RunResult cmd = hook("pre-tool-use-vx", event.dump());
@@ -481,12 +459,13 @@ TEST_F(HookScriptUnderCmd, WithoutVxAsksWhereTheShHalfAsks) {
 
 TEST_F(HookScriptUnderCmd, HandsTheEventToVxUntouched) {
   if (vxFolder().empty()) GTEST_SKIP() << "VX_TEST_WINDOWS_VX names no Windows vx.exe";
-  RunResult plain = hook("pre-tool-use-vx", preToolUse("ls -la"), vxFolder());
+  RunResult plain = hook("pre-tool-use-vx", hostPreToolUseEvent("ls -la"), vxFolder());
   EXPECT_EQ(plain.status, 0) << plain;
   EXPECT_EQ(plain.out + plain.err, "") << plain;
   // Quotes, a line break and cmd's own special characters reach vx as the host wrote them.
-  RunResult named = hook("pre-tool-use-vx",
-                         preToolUse("echo \"%PATH%\" ^& | > x\nvx delete old/ draft.md --yes"), vxFolder());
+  RunResult named =
+      hook("pre-tool-use-vx", hostPreToolUseEvent("echo \"%PATH%\" ^& | > x\nvx delete old/ draft.md --yes"),
+           vxFolder());
   EXPECT_EQ(named.status, 0) << named;
   EXPECT_EQ(named.err, "") << named;
   EXPECT_NE(askReason(named).find(R"(vx delete --yes would delete "old/", "draft.md")"), std::string::npos)

@@ -507,9 +507,7 @@ TEST(PurgeInUsersHomes, TakesExactlyVxsHooks) {
     SCOPED_TRACE(name);
     UserHome home(name);
     home.installSkill();
-    const fs::path settings = home.path() / ".claude/settings.json";
-    fs::create_directories(settings.parent_path());
-    std::ofstream(settings) << home.othersSettings();
+    const fs::path settings = home.writeOthersSettings();
     std::map<std::string, std::string> env = home.env();
     env["PATH"] += ":" + fs::path(*node).parent_path().string();
     RunResult linked = runProgram(home.path(), {"symbol_link", (home.path() / ".claude/skills").string()},

@@ -281,9 +281,7 @@ TEST(SymbolLinkInUsersHomes, HooksRunAsTheHostRunsThem) {
     SCOPED_TRACE(name);
     UserHome home(name);
     home.installSkill();
-    const fs::path settings = home.path() / ".claude/settings.json";
-    fs::create_directories(settings.parent_path());
-    std::ofstream(settings) << home.othersSettings();
+    const fs::path settings = home.writeOthersSettings();
     RunResult r = runInProcess(home.path(), {"symbol_link", (home.path() / ".claude/skills").string()},
                                RunOptions{.env = home.env()});
     EXPECT_EQ(r.status, 0) << r;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host_events.h"
 #include "run_vx.h"
 
 namespace vx::test {
@@ -35,6 +36,8 @@ class UserHome {
   // vx's PreToolUse entry as an older vx wrote it (the path unquoted) with the user's own
   // my-guard.sh added to it.
   std::string othersSettings() const;
+  // Writes othersSettings() as the home's ~/.claude/settings.json and gives its path.
+  std::filesystem::path writeOthersSettings() const;
   // The other plugin's script named in othersSettings.
   std::filesystem::path otherPluginScript() const {
     return home_ / ".claude/plugins/other/hooks/run-hook.cmd";
@@ -56,13 +59,5 @@ class UserHome {
 // `word` (vx's hooks end with "session-start" and "pre-tool-use-vx"); fails the test and gives
 // empty text when there is not exactly one.
 std::string hookCommandEndingWith(const std::filesystem::path& settings, const std::string& word);
-
-// The host's events: SessionStart, and PreToolUse of its shell tool for `command`.
-std::string hostSessionStartEvent(const std::string& sessionId);
-std::string hostPreToolUseEvent(const std::string& command);
-
-// The permission decision of a PreToolUse hook's output ("ask", "deny", …); empty when it gives
-// none.
-std::string permissionDecision(const RunResult& r);
 
 }  // namespace vx::test

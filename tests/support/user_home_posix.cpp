@@ -2,6 +2,7 @@
 #include "user_home.h"
 
 #include <csignal>
+#include <fstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -45,6 +46,13 @@ std::string UserHome::othersSettings() const {
   return doc.dump(2) + "\n";
 }
 
+fs::path UserHome::writeOthersSettings() const {
+  const fs::path settings = home_ / ".claude/settings.json";
+  fs::create_directories(settings.parent_path());
+  std::ofstream(settings) << othersSettings();
+  return settings;
+}
+
 std::map<std::string, std::string> UserHome::env() const {
   return {{"HOME", home_.string()},
           {"USERPROFILE", ""},
@@ -77,34 +85,6 @@ std::string hookCommandEndingWith(const fs::path& settings, const std::string& w
   }
   EXPECT_EQ(found.size(), 1u) << "hooks ending with " << word << " in " << settings;
   return found.size() == 1 ? found[0] : "";
-}
-
-std::string hostSessionStartEvent(const std::string& sessionId) {
-  return nlohmann::ordered_json{{"session_id", sessionId},
-                                {"transcript_path", "/home/dev/.claude/projects/-work/s.jsonl"},
-                                {"cwd", "/work"},
-                                {"hook_event_name", "SessionStart"},
-                                {"source", "startup"}}
-      .dump();
-}
-
-std::string hostPreToolUseEvent(const std::string& command) {
-  return nlohmann::ordered_json{
-      {"session_id", "0b6a3c1e-5d2f-4c8e-9a7b-2f1d3e4c5b6a"},
-      {"transcript_path", "/home/dev/.claude/projects/-work/0b6a3c1e.jsonl"},
-      {"cwd", "/work"},
-      {"permission_mode", "default"},
-      {"hook_event_name", "PreToolUse"},
-      {"tool_name", "Bash"},
-      {"tool_input", {{"command", command}, {"description", "Run a command"}}},
-  }
-      .dump();
-}
-
-std::string permissionDecision(const RunResult& r) {
-  const auto out = nlohmann::json::parse(r.out, nullptr, false);
-  if (!out.is_object() || !out.contains("hookSpecificOutput")) return "";
-  return out["hookSpecificOutput"].value("permissionDecision", "");
 }
 
 }  // namespace vx::test
