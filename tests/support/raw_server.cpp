@@ -1,8 +1,10 @@
 // Raw HTTP server and multipart reader for tests that check request bodies byte for byte.
 #include "raw_server.h"
 
+#include <cerrno>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include <netinet/in.h>
@@ -73,8 +75,12 @@ struct RawServer::Impl {
   std::vector<RecordedRequest> requests;
   size_t bytes = 0;
 
+  // A signal meant for another thread (libFuzzer's time-out alarm among them) may land here:
+  // an interrupted call is made again, or the server would stop serving.
   ssize_t receive(int fd, char* buffer, size_t size) {
-    const ssize_t n = ::read(fd, buffer, size);
+    ssize_t n;
+    do n = ::read(fd, buffer, size);
+    while (n < 0 && errno == EINTR);
     if (n > 0) {
       std::lock_guard lock(mutex);
       bytes += static_cast<size_t>(n);
@@ -82,8 +88,24 @@ struct RawServer::Impl {
     return n;
   }
 
+  void send(int fd, std::string_view rest) {
+    while (!rest.empty()) {
+      const ssize_t n = ::write(fd, rest.data(), rest.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      rest.remove_prefix(static_cast<size_t>(n));
+    }
+  }
+
+  int acceptNext() {
+    int fd;
+    do fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+  }
+
   void serve() {
-    for (int fd; (fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ::close(fd)) {
+    for (int fd; (fd = acceptNext()) >= 0; ::close(fd)) {
       std::string data;
       char buffer[65536];
       size_t headEnd;
@@ -107,7 +129,7 @@ struct RawServer::Impl {
       }
       const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                                    std::to_string(answer.size()) + "\r\nConnection: close\r\n\r\n" + answer;
-      if (::write(fd, response.data(), response.size()) < 0) continue;
+      send(fd, response);
     }
   }
 };
