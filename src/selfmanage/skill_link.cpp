@@ -30,14 +30,14 @@ bool isHomeClaudeFolder(const std::string& claudeDir, const std::string& home) {
 // one of a project elsewhere, whose settings.json is shared with everyone who clones it.
 std::string settingsIn(const std::string& claudeDir, const std::string& home) {
   const char* name = isHomeClaudeFolder(claudeDir, home) ? "settings.json" : "settings.local.json";
-  return utf8FromPath(pathFromUtf8(claudeDir) / name);
+  return joinPath(claudeDir, {name});
 }
 
 }  // namespace
 
 std::string sharedSettingsBeside(const std::string& settingsPath) {
   if (baseOf(settingsPath) != "settings.local.json") return "";
-  return utf8FromPath(pathFromUtf8(dirOf(settingsPath)) / "settings.json");
+  return joinPath(dirOf(settingsPath), {"settings.json"});
 }
 
 Result<std::string> SymlinkSkill(const std::string& targetDir) {
@@ -110,7 +110,7 @@ std::string inferClaudeSettingsPath(const std::string& targetDir, const std::str
     if (parent == dir) return joinPath(home, {".claude", "settings.json"});
     // Beside each folder on the way up, never below the target: a .claude inside the target
     // belongs to a project nested there, not to the target.
-    if (std::string candidate = utf8FromPath(pathFromUtf8(parent) / ".claude"); isDirectory(candidate)) {
+    if (std::string candidate = joinPath(parent, {".claude"}); isDirectory(candidate)) {
       return settingsIn(candidate, home);
     }
     dir = parent;
