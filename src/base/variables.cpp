@@ -22,6 +22,12 @@ const std::vector<Documented>& documentedVariables() {
       {{kClaudePluginRoot, kPluginRoot, kHermesHome, kOpenClawHome, kOpenClawStateDir, kOpenClawConfigPath},
        "Set by the agent hosts; any of them names Claude Code, Hermes or OpenClaw as the host when VX_AGENT "
        "does not."},
+      {{kCodexThreadId},
+       "Set by Codex for its commands: the task identifier under Codex (as vx-codex, or on the codex "
+       "channel) when neither --task-id nor VX_TASK_ID gives one."},
+      {{kCodexSandboxNetworkDisabled},
+       "Set to 1 by Codex inside a sandbox without network access: a request that cannot connect then adds "
+       "a hint on how to allow it."},
       {{kHttpsProxy, kHttpProxy, kNoProxy}, "Proxies for the service's requests (also read in lower case)."},
       {{kUserProfile}, "The home directory when set; otherwise the account's home directory, then HOME."},
   };

@@ -23,6 +23,10 @@ inline constexpr const char* kHermesHome = "HERMES_HOME";
 inline constexpr const char* kOpenClawHome = "OPENCLAW_HOME";
 inline constexpr const char* kOpenClawStateDir = "OPENCLAW_STATE_DIR";
 inline constexpr const char* kOpenClawConfigPath = "OPENCLAW_CONFIG_PATH";
+// Set by Codex for every command it runs: its thread (session) id, and "1" inside a sandbox that
+// blocks network access.
+inline constexpr const char* kCodexThreadId = "CODEX_THREAD_ID";
+inline constexpr const char* kCodexSandboxNetworkDisabled = "CODEX_SANDBOX_NETWORK_DISABLED";
 // Proxies; the upper-case spelling is read first.
 inline constexpr const char* kHttpsProxy = "HTTPS_PROXY";
 inline constexpr const char* kHttpsProxyLower = "https_proxy";

@@ -6,7 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "base/env.h"
 #include "base/exit.h"
+#include "base/variables.h"
 #include "client/decode.h"
 #include "client/multipart.h"
 
@@ -20,6 +22,11 @@ constexpr std::chrono::seconds kUploadTimeout{600};
 constexpr std::chrono::seconds kRemoteMargin{30};
 // Far beyond any run a service allows; keeps the deadline arithmetic far from overflowing.
 constexpr std::chrono::seconds kLongestTimeout = std::chrono::days(30);
+
+// Codex's default sandbox blocks network access; only the user may allow it.
+constexpr const char* kCodexSandboxHint =
+    "hint: Codex's sandbox blocks network access; allow it for the workspace in ~/.codex/config.toml: "
+    "sandbox_mode = \"workspace-write\" and, under [sandbox_workspace_write], network_access = true\n";
 
 // JSON cannot carry NaN or infinities; refuse them instead of sending null.
 bool hasNonFinite(const nlohmann::json& v) {
@@ -143,6 +150,8 @@ Result<Answer> Client::answerOf(std::expected<net::Response, net::Failure> respo
       return std::unexpected(wrapError("read body", {failure.message}));
     if (failure.kind == net::FailureKind::Stopped) return fail("upload stopped");
     io_.err.write(fmt::format("error [NETWORK]: {}\n", failure.message));
+    if (failure.unreachable && getEnv(env::kCodexSandboxNetworkDisabled) == "1")
+      io_.err.write(kCodexSandboxHint);
     exitProcess(ExitStatus::Network);
   }
   return decodeResponse(*response, body ? *body : response->body);

@@ -27,6 +27,7 @@ void Session::attach(cli::Command& root) {
 Status Session::checkContext(cli::Invocation& inv) {
   if (spaceRoot_.empty()) spaceRoot_ = getEnv(env::kSpaceRoot);
   if (taskID_.empty()) taskID_ = getEnv(env::kTaskID);
+  if (taskID_.empty()) taskID_ = config::hostTaskId(inv.command.root().use);
   if (taskID_.empty()) {
     inv.io.err.write(
         "error [MISSING_TASK_ID]: --task-id or VX_TASK_ID is required (use your session ID for proper "

@@ -31,17 +31,20 @@ const std::vector<Agent>& agents() {
           .channelAliases = {"cc", "claude", "claudecode", "claude-code"},
           .purgeAliases = {"cc", "vx", "claude", "claudecode", "claude-code"},
           .hostVariables = {env::kClaudePluginRoot, env::kPluginRoot},
+          .taskIdVariable = "",
           .npmPackage = "@lumo/vx-cli",
           .publicNpmPackage = "@lumora/vx-cli",
       },
       {
-          // Codex sets no variable of its own.
+          // Codex's own variables are set for its commands only, never for the user's shell: they
+          // name no channel.
           .channel = "codex",
           .displayName = "Codex",
           .command = "vx-codex",
           .channelAliases = {"codex"},
           .purgeAliases = {"codex", "vx-codex"},
           .hostVariables = {},
+          .taskIdVariable = env::kCodexThreadId,
           .npmPackage = "@lumo/vx-cli-codex",
           .publicNpmPackage = "",
       },
@@ -52,6 +55,7 @@ const std::vector<Agent>& agents() {
           .channelAliases = {"hermes"},
           .purgeAliases = {"hermes", "vx-hermes"},
           .hostVariables = {env::kHermesHome},
+          .taskIdVariable = "",
           .npmPackage = "@lumo/vx-cli-hermes",
           .publicNpmPackage = "",
       },
@@ -62,6 +66,7 @@ const std::vector<Agent>& agents() {
           .channelAliases = {"openclaw", "ob"},
           .purgeAliases = {"openclaw", "vx-openclaw"},
           .hostVariables = {env::kOpenClawHome, env::kOpenClawStateDir, env::kOpenClawConfigPath},
+          .taskIdVariable = "",
           .npmPackage = "@lumo/vx-cli-openclaw",
           .publicNpmPackage = "",
       },

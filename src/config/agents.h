@@ -17,6 +17,7 @@ struct Agent {
   std::vector<std::string> channelAliases;  // what VX_AGENT and the agent channel file may say
   std::vector<std::string> purgeAliases;    // what purge takes for the skill folder, in completion order
   std::vector<std::string> hostVariables;   // set by the host: any non-blank one names it, in this order
+  std::string taskIdVariable;  // set by the host for its commands: its session id; empty when none
   std::string npmPackage;                   // the package that installs the command, as hints name it
   std::string publicNpmPackage;             // the same package on the public registry; empty when none
 };

@@ -66,6 +66,14 @@ std::string invocationCommandName(const std::string& argv0) {
   return CommandNameForChannel(DetectInvocationChannel());
 }
 
+std::string hostTaskId(const std::string& commandName) {
+  for (const Agent* agent :
+       {agentForCommand(commandName, NameCase::Exact), agentForChannel(DetectInvocationChannel())}) {
+    if (agent && !agent->taskIdVariable.empty()) return getEnv(agent->taskIdVariable.c_str());
+  }
+  return "";
+}
+
 std::string AuthNotConfiguredHint(const std::string& ch) {
   if (ch == "cc") {
     return "  请打开 Nuvo 设置页，在「第三方插件」里的 Space 卡片点击「安装/更新授权」按钮，然后重试。"

@@ -17,4 +17,9 @@ std::string AuthNotConfiguredHint(const std::string& ch);
 // Without VX_AGENT, a known command name as the file name of `argv0` wins; else the channel's.
 std::string invocationCommandName(const std::string& argv0);
 
+// The session id that the host of `commandName` (the name vx runs under), or else of the
+// detected channel, gives its commands, for a task id that neither --task-id nor VX_TASK_ID
+// gives; empty when that host gives none.
+std::string hostTaskId(const std::string& commandName);
+
 }  // namespace vx::config

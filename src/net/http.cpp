@@ -301,6 +301,11 @@ void configureHandle(CURL* h, const Request& request, const Hop& hop, Exchange& 
   if (hop.method != "POST") curl::setLong(h, CURLOPT_HTTPGET, 1L);
 }
 
+// Whether `rc` says that no connection was made: nothing reached the server.
+bool unreachable(CURLcode rc) {
+  return rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY;
+}
+
 // The response of a finished transfer, or the failure that ended it.
 HopResult outcomeOf(CURL* h, CURLcode rc, const Request& request, const Hop& hop, Exchange& ex,
                     const char* errorText) {
@@ -314,8 +319,10 @@ HopResult outcomeOf(CURL* h, CURLcode rc, const Request& request, const Hop& hop
   if (rc != CURLE_OK) {
     long osErrno = 0;
     curl::getLong(h, CURLINFO_OS_ERRNO, &osErrno);
-    return hopError(hop, ex.answered ? FailureKind::Read : FailureKind::Send,
-                    describeFailure(rc, errorText, osErrno));
+    auto failure = hopError(hop, ex.answered ? FailureKind::Read : FailureKind::Send,
+                            describeFailure(rc, errorText, osErrno));
+    failure.error().unreachable = !ex.answered && unreachable(rc);
+    return failure;
   }
   ex.response.url = hop.url;
   return std::move(ex.response);

@@ -82,6 +82,9 @@ struct Failure {
   FailureKind kind;
   // Build and Send: `Post "URL": <libcurl's detail>`; Read and Stopped: the cause alone.
   std::string message;
+  // Send: no connection could be made at all (the name did not resolve, or the connect failed),
+  // as where a sandbox blocks network access.
+  bool unreachable = false;
 };
 
 // Sends `request`, following at most 10 redirects (301/302/303 turn a POST into a GET without

@@ -129,6 +129,29 @@ TEST_F(ClientE2E, ConnectionRefusedIsNetworkError) {
   EXPECT_EQ(r.out, "");
 }
 
+// Inside Codex's sandbox a refused connection says why and how the user may allow it; an answer,
+// even a bad one, is no sandbox's doing.
+TEST_F(ClientE2E, CodexSandboxHintFollowsRefusedConnection) {
+  const std::map<std::string, std::string> sandbox = {{"CODEX_SANDBOX_NETWORK_DISABLED", "1"},
+                                                      {"VX_BASE_URL", "http://127.0.0.1:9"}};
+  RunResult r = runVx({"read", "file", "a.md"}, {.env = sandbox});
+  EXPECT_EQ(r.status, 2) << r;
+  EXPECT_TRUE(r.err.starts_with("error [NETWORK]: ")) << r;
+  EXPECT_TRUE(
+      r.err.ends_with("Connection refused\n"
+                      "hint: Codex's sandbox blocks network access; allow it for the workspace in "
+                      "~/.codex/config.toml: sandbox_mode = \"workspace-write\" and, under "
+                      "[sandbox_workspace_write], network_access = true\n"))
+      << r;
+  RunResult elsewhere =
+      runVx({"read", "file", "a.md"},
+            {.env = {{"VX_BASE_URL", "http://127.0.0.1:9"}, {"CODEX_SANDBOX_NETWORK_DISABLED", "0"}}});
+  EXPECT_EQ(elsewhere.err.find("hint:"), std::string::npos) << elsewhere;
+  server.on("POST", "/api/v1/tools/read/file", reply(400, "x"));
+  RunResult answered = runVx({"read", "file", "a.md"}, {.env = {{"CODEX_SANDBOX_NETWORK_DISABLED", "1"}}});
+  EXPECT_EQ(answered.err.find("sandbox"), std::string::npos) << answered;
+}
+
 TEST_F(ClientE2E, TokenNeverFollowsRedirectToAnotherOrigin) {
   LoopbackServer other;
   other.on("POST", "/elsewhere", reply(200, kReadOk));

@@ -99,6 +99,40 @@ TEST_F(RootCommandE2E, MissingCredentialsHintFollowsChannel) {
   EXPECT_TRUE(list.err.starts_with("error [NOT_AUTHENTICATED]")) << list;
 }
 
+// Codex gives every command its thread id; under Codex, vx takes it when no task id is given.
+TEST_F(RootCommandE2E, TaskIdFromCodexThread) {
+  server.on("POST", "/api/v1/tools/read/file", reply(200, R"({"success":true,"content":"x"})"));
+  home.write(".config/vx/agent", "codex\n");
+  struct Case {
+    const char* name;
+    std::string argv0;
+    std::map<std::string, std::string> env;
+    std::string taskId;  // empty: MISSING_TASK_ID
+  };
+  const Case cases[] = {
+      {"CodexCommand", "/usr/bin/vx-codex", {}, "thread-1"},
+      {"CodexChannelFile", "/usr/bin/vx", {}, "thread-1"},
+      {"VariableWins", "/usr/bin/vx-codex", {{"VX_TASK_ID", "t-own"}}, "t-own"},
+      {"OtherHost", "/usr/bin/vx", {{"VX_AGENT", "hermes"}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> env = {
+        {"CODEX_THREAD_ID", "thread-1"}, {"VX_SPACE_ROOT", "team"}, {"VX_BASE_URL", server.url()}};
+    env.insert(c.env.begin(), c.env.end());
+    const size_t before = server.requests().size();
+    RunResult r = runInProcess(home.path(), {"read", "file", "a"}, {.argv0 = c.argv0, .env = env});
+    if (c.taskId.empty()) {
+      EXPECT_EQ(r.status, 3) << r;
+      EXPECT_EQ(r.err, kMissingTask) << r;
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << r;
+    ASSERT_EQ(server.requests().size(), before + 1);
+    EXPECT_EQ(nlohmann::json::parse(server.requests().back().body)["task_id"], c.taskId);
+  }
+}
+
 // The command name comes from the file the process was started as.
 TEST_F(RootCommandE2E, CommandNameFromInvokedFile) {
   if (windowsVxUnderTest()) GTEST_SKIP() << "wine starts vx.exe under its own name";
