@@ -385,8 +385,8 @@ class HookScriptForHost : public ::testing::Test {
 
 // The decision of a PreToolUse answer and its reason; both empty for no answer.
 std::pair<std::string, std::string> decisionOf(const RunResult& r) {
-  if (r.out.empty()) return {};
   const auto out = nlohmann::json::parse(r.out, nullptr, false);
+  if (!out.is_object()) return {r.out, ""};
   const auto pointer = [&](const char* key) {
     return out.value(nlohmann::json::json_pointer(std::string("/hookSpecificOutput/") + key), "");
   };
@@ -601,12 +601,16 @@ class HookScriptUnderCmd : public ::testing::Test {
     };
   }
 
-  // The hook, with `vxFolder` (if any) first on Windows' PATH and node nowhere on it.
-  RunResult hook(const std::string& event, const std::string& input, const fs::path& vxFolder = {}) const {
+  // The hook, with `vxFolder` (if any) first on Windows' PATH and node nowhere on it; `host`, if
+  // any, after the event; `script` in place of the shipped one.
+  RunResult hook(const std::string& event, const std::string& input, const fs::path& vxFolder = {},
+                 const std::string& host = "", const fs::path& script = kHook) const {
     std::map<std::string, std::string> env = wineEnv(wine);
     if (!vxFolder.empty()) env["WINEPATH"] = wineDosPath(vxFolder);
+    std::vector<std::string> args = {"cmd", "/q", "/c", wineDosPath(script), event};
+    if (!host.empty()) args.push_back(host);
     // In a folder of its own: cmd looks for a command in the working folder first.
-    return runProgram(dir.path(), {"cmd", "/q", "/c", wineDosPath(kHook), event},
+    return runProgram(dir.path(), args,
                       RunOptions{.binary = wine, .env = env, .stdinText = input, .cwd = dir.path()});
   }
 
@@ -697,6 +701,63 @@ TEST_F(HookScriptUnderCmd, HandsTheEventToVxUntouched) {
   EXPECT_EQ(named.err, "") << named;
   EXPECT_NE(askReason(named).find(R"(vx delete --yes would delete "old/", "draft.md")"), std::string::npos)
       << named;
+}
+
+TEST_F(HookScriptUnderCmd, UnderCodexWithoutAProgramTurnsAwayAndReminds) {
+  RunResult named = hook("pre-tool-use-vx", hostPreToolUseEvent("vx-codex read file a.md"), {}, "vx-codex");
+  EXPECT_EQ(named.status, 0) << named;
+  EXPECT_EQ(named.err, "") << named;
+  EXPECT_EQ(decisionOf(named), std::make_pair(std::string("deny"), kCouldNotJudge)) << named;
+
+  RunResult start = hook("session-start", hostSessionStartEvent("s1"), {}, "vx-codex");
+  EXPECT_EQ(start.status, 0) << start;
+  EXPECT_EQ(start.err, "") << start;
+  EXPECT_EQ(
+      start.out,
+      "vx-codex is available for the team's shared knowledge store (spaces); the vx-codex skill has its "
+      "commands.\r\n"
+      "vx-codex takes the task id from CODEX_THREAD_ID, which Codex sets for every command, when neither "
+      "--task-id nor VX_TASK_ID is given.\r\n"
+      "Name the space with VX_SPACE_ROOT or --space-root.\r\n"
+      "Write to scratch (--temporary or .vx_tmp/) freely. Web-visible writes and patches, uploads and "
+      "deletes need the user's explicit yes before you re-run them with --yes; Codex asks the user before "
+      "a vx-codex command with --yes right after its command words runs, alone on the line (vx-codex "
+      "delete --yes docs/old.md); other spellings are turned away.\r\n");
+
+  // A word that is none of vx's commands is treated as absent.
+  RunResult other = hook("pre-tool-use-vx", hostPreToolUseEvent("vx delete a --yes"), {}, "..\\evil");
+  EXPECT_EQ(other.status, 0) << other;
+  EXPECT_EQ(decisionOf(other),
+            std::make_pair(std::string("ask"), kCouldNotJudge + " Allow it only if you agreed to this."))
+      << other;
+}
+
+// The host's command reaches the program, found on PATH or, with none there, beside the skills.
+TEST_F(HookScriptUnderCmd, TheProgramFoundJudgesForTheHost) {
+  if (vxFolder().empty()) GTEST_SKIP() << "VX_TEST_WINDOWS_VX names no Windows vx.exe";
+  const fs::path skills = dir.path() / "Zoë O'Brien/.agents/skills";
+  fs::create_directories(skills / "vx/hooks");
+  fs::create_directories(skills / "vx-codex/bin");
+  fs::copy_file(kHook, skills / "vx/hooks/run-hook.cmd");
+  const std::string held = "vx-codex delete docs/old.md --yes";
+  const std::string heldReason = R"(vx-codex delete --yes would delete "docs/old.md")";
+
+  RunResult onPath = hook("pre-tool-use-vx", hostPreToolUseEvent(held), vxFolder(), "vx-codex");
+  EXPECT_EQ(onPath.status, 0) << onPath;
+  EXPECT_EQ(decisionOf(onPath).first, "deny") << onPath;
+  EXPECT_TRUE(decisionOf(onPath).second.starts_with(heldReason)) << onPath;
+
+  fs::copy_file(std::getenv("VX_TEST_WINDOWS_VX"), skills / "vx-codex/bin/vx-codex.exe");
+  const fs::path script = skills / "vx/hooks/run-hook.cmd";
+  RunResult shipped = hook("pre-tool-use-vx", hostPreToolUseEvent(held), {}, "vx-codex", script);
+  EXPECT_EQ(shipped.status, 0) << shipped;
+  EXPECT_EQ(shipped.err, "") << shipped;
+  EXPECT_TRUE(decisionOf(shipped).second.starts_with(heldReason)) << shipped;
+  for (const std::string command : {"vx-codex read file docs/a.md", "vx-codex delete --yes docs/old.md"}) {
+    RunResult passes = hook("pre-tool-use-vx", hostPreToolUseEvent(command), {}, "vx-codex", script);
+    EXPECT_EQ(passes.status, 0) << passes;
+    EXPECT_EQ(passes.out + passes.err, "") << passes;
+  }
 }
 
 }  // namespace

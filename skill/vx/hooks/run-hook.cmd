@@ -143,8 +143,9 @@ case "$1" in
     for candidate in vx "$host"; do
       if [ -z "$program" ] && command -v "$candidate" >/dev/null 2>&1; then program=$candidate; fi
     done
-    shipped="$here/../../$host/bin/$host"
-    if [ -z "$program" ] && [ -f "$shipped" ] && [ -x "$shipped" ]; then program=$shipped; fi
+    for shipped in "$here/../../$host/bin/$host" "$here/../../$host/bin/$host.exe"; do
+      if [ -z "$program" ] && [ -f "$shipped" ] && [ -x "$shipped" ]; then program=$shipped; fi
+    done
     [ "$host" = vx ] && set -- hook-pre-tool-use || set -- hook-pre-tool-use "$host"
     # A here-document rather than a pipe from printf: one process less to wait for. A program
     # that is missing or fails leaves the question to the person.
