@@ -353,6 +353,7 @@ class HookScriptForHost : public ::testing::Test {
   fs::path home = fs::canonical(dir.path()) / "Zoë O'Brien";
   fs::path skills = home / ".agents/skills";
   fs::path bin = home / "bin";
+  std::string shell = "/bin/sh";  // the host's shell, which reads the script, having no "#!" line
 
   void SetUp() override {
     fs::create_directories(skills / "vx");
@@ -379,7 +380,7 @@ class HookScriptForHost : public ::testing::Test {
     EXPECT_TRUE(script.has_value());
     env.emplace("PATH", bin.string());
     return runProgram(home, {"-c", *script + " " + event + (host.empty() ? "" : " " + host)},
-                      RunOptions{.binary = "/bin/sh", .env = env, .stdinText = input});
+                      RunOptions{.binary = shell, .env = env, .stdinText = input});
   }
 };
 
@@ -436,19 +437,22 @@ TEST_F(HookScriptForHost, TheProgramFoundJudgesForTheHost) {
       {"NoneFound", {}, {"vx-hermes"}, "vx-codex", held, "deny", kCouldNotJudge},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(bin);
-    fs::create_directories(bin);
-    for (const char* command : {"vx", "vx-codex", "vx-hermes", "vx-openclaw"})
-      fs::remove_all(skills / command / "bin");
-    for (const std::string& name : c.path) onPath(name);
-    for (const std::string& command : c.shipped) shipped(command);
-    RunResult r = hook("pre-tool-use-vx", c.host, hostPreToolUseEvent(c.command));
-    EXPECT_EQ(r.status, 0) << r;
-    EXPECT_EQ(r.err, "") << r;
-    const auto [decision, reason] = decisionOf(r);
-    EXPECT_EQ(decision, c.decision) << r;
-    EXPECT_TRUE(reason.starts_with(c.reasonStart)) << reason;
+    for (const char* hostShell : {"/bin/sh", "/bin/bash"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + hostShell);
+      shell = hostShell;
+      fs::remove_all(bin);
+      fs::create_directories(bin);
+      for (const char* command : {"vx", "vx-codex", "vx-hermes", "vx-openclaw"})
+        fs::remove_all(skills / command / "bin");
+      for (const std::string& name : c.path) onPath(name);
+      for (const std::string& command : c.shipped) shipped(command);
+      RunResult r = hook("pre-tool-use-vx", c.host, hostPreToolUseEvent(c.command));
+      EXPECT_EQ(r.status, 0) << r;
+      EXPECT_EQ(r.err, "") << r;
+      const auto [decision, reason] = decisionOf(r);
+      EXPECT_EQ(decision, c.decision) << r;
+      EXPECT_TRUE(reason.starts_with(c.reasonStart)) << reason;
+    }
   }
 }
 

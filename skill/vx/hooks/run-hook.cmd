@@ -34,11 +34,11 @@ set "judged=yes"
 if defined program call "%program%" hook-pre-tool-use%hostarg% 2>nul
 if defined program if errorlevel 1 set "judged=no"
 if "%event%"=="pre-tool-use-vx" if not defined program set "judged=no"
-rem A vx that could not judge left the event unread. The person is asked only where sh's half
-rem would ask: the command (what follows the tool input's "{"; the paths before it may well hold
-rem vx) names vx in any letter case or holds a "\u" escape. find has no case-blind search under
-rem every cmd (wine's lacks /i), so each case is looked for; and each status is read on its own,
-rem as above. An event too long for `for /f`, or one not on a single line, is searched whole; one
+rem A program that could not judge left the event unread. The person is asked only where sh's
+rem half would ask: the command (what follows the tool input's "{"; the paths before it may well
+rem hold vx) names vx in any letter case or holds a "\u" escape. find has no case-blind search
+rem under every cmd (wine's lacks /i), so each case is looked for; and each status is read on its
+rem own, as above. An event too long for `for /f`, or one not on a single line, is searched whole; one
 rem that cannot be kept for the search is asked about.
 rem The event is kept in a folder of this run's own: %RANDOM% starts alike in every cmd started
 rem in the same second, and the agent host may run hooks side by side. mkdir claims a folder or
