@@ -8,15 +8,47 @@
 set(VX_AGENTS_TSV ${CMAKE_CURRENT_LIST_DIR}/agents.tsv)
 set(VX_AGENT_SKILL_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/../skill/agent-SKILL.md.in)
 
+# What differs between the hosts, for the template: HOST_NOTES, paragraphs up front, each followed
+# by an empty line (empty for none), and TASK_ID, where the task identifier comes from.
+macro(vx_host_texts channel)
+  set(HOST_NOTES "")
+  set(TASK_ID "Give the task\nidentifier with `--task-id` or `VX_TASK_ID`: your session identifier, the same for the whole\nsession.")
+  if("${channel}" STREQUAL "codex")
+    set(HOST_NOTES [=[
+**Network first.** Codex's default sandbox blocks network access, and `vx-codex` then fails with
+`error [NETWORK]` followed by `hint: Codex's sandbox blocks network access; allow it for the
+workspace in ~/.codex/config.toml: sandbox_mode = "workspace-write" and, under
+[sandbox_workspace_write], network_access = true`. Only the user can allow it: vx never changes
+Codex's settings. Tell the user what the hint says and wait; retrying does not help.
+
+**Confirming under Codex.** Codex asks the user itself before a `vx-codex` command whose `--yes`
+stands right after the command words, with every word written out and the command alone on the
+line: `vx-codex delete --yes old/`, `vx-codex write file --yes docs/a.md 'text'`,
+`vx-codex write patch --yes docs/a.md --old 'draft' --new 'final'`,
+`vx-codex upload --yes ./report --dest-dir /inbox`. vx's hook turns any other spelling away and
+says how to write it: `-y`, `--yes` later on the line, a redirection or standard input, a pipe,
+`cd … &&` before it, a variable. So content to confirm goes in one single-quoted argument (line
+breaks may stand inside the quotes); content holding backslashes goes in a V4A patch given the
+same way (`--patch '*** Begin Patch …'`), which keeps them.
+
+]=])
+    set(TASK_ID "`vx-codex` takes\nthe task identifier from `CODEX_THREAD_ID`, which Codex sets for every command, when neither\n`--task-id` nor `VX_TASK_ID` is given.")
+  elseif("${channel}" STREQUAL "openclaw")
+    set(TASK_ID "Give the task\nidentifier with `--task-id` or `VX_TASK_ID`: OpenClaw gives commands no session identifier, so\nchoose one for the whole session and pass that same one every time.")
+  endif()
+endmacro()
+
 function(vx_write_agent_skills out)
   file(STRINGS ${VX_AGENTS_TSV} rows REGEX "^[^#]")
   foreach(row IN LISTS rows)
-    # The template's placeholders: @COMMAND@, @CHANNEL@ and @AGENT@ (the host's name).
+    # The template's placeholders: @COMMAND@, @CHANNEL@, @AGENT@ (the host's name) and the
+    # host's own texts.
     string(REPLACE "\t" ";" fields "${row}")
     list(GET fields 0 COMMAND)
     list(GET fields 1 CHANNEL)
     list(GET fields 2 AGENT)
     if(NOT "${COMMAND}" STREQUAL "vx")
+      vx_host_texts(${CHANNEL})
       configure_file(${VX_AGENT_SKILL_TEMPLATE} ${out}/${COMMAND}/SKILL.md @ONLY)
     endif()
   endforeach()

@@ -32,6 +32,9 @@ namespace {
 
 using shellwords::Word;
 
+// Codex's channel in the agent table.
+constexpr std::string_view kCodexChannel = "codex";
+
 // Letter case is ignored on every platform: the line may run on a file system that ignores it
 // (Windows', macOS's, a Windows drive under WSL), where `VX` starts vx, and asking about a line
 // that names `VX` where it does not costs one question.
@@ -227,8 +230,7 @@ bool mayNameVx(const std::string& raw) {
 }
 
 std::vector<std::string> questions(cli::Command& root, const HeldBackCommands& heldBack,
-                                   const std::string& raw) {
-  const nlohmann::json event = nlohmann::json::parse(raw, nullptr, false);
+                                   const std::string& raw, const nlohmann::json& event) {
   if (event.is_discarded()) {
     if (!mayNameVx(raw)) return {};
     return {"The hook could not read this command (not valid JSON), and it may run vx."};
@@ -246,15 +248,72 @@ std::vector<std::string> questions(cli::Command& root, const HeldBackCommands& h
   return found;
 }
 
+// Whether `line` is written so that Codex's own rule for vx (vx's rules file) asks the user
+// before it runs: one simple command, every word known before it runs, the program `vx-codex` or
+// `vx` by its bare name, the command words of a held-back command, then --yes. Codex reads a line
+// into words only when it holds nothing but words and quotes; the operators, escapes and
+// comments that stop it leave no word behind, so any of them outside the words (a redirection,
+// "&", a pipe or ";" with nothing after it, a subshell, a comment, a backslash, $'…', a line break)
+// makes the line not of this form.
+bool codexAsksFirst(cli::Command& root, const HeldBackCommands& heldBack, std::string_view line) {
+  const std::vector<shellwords::SimpleCommand> commands = shellwords::simpleCommands(line);
+  if (commands.size() != 1) return false;
+  const shellwords::SimpleCommand& only = commands.front();
+  if (!only.assigns.empty() || only.input || only.pipedFrom || only.unread || only.words.size() < 2)
+    return false;
+  std::string joined;
+  std::vector<std::string> texts;
+  for (const Word& w : only.words) {
+    if (w.expands || w.process) return false;
+    joined += w.text;
+    texts.push_back(w.text);
+  }
+  for (const char c : std::string_view("<>&|;()#\\$\n")) {
+    if (std::count(line.begin(), line.end(), c) != std::count(joined.begin(), joined.end(), c)) return false;
+  }
+  const Word& program = only.words.front();
+  const config::Agent* agent = config::agentForCommand(program.text, config::NameCase::Exact);
+  if (program.plain != program.text.size() || !agent ||
+      (agent != config::agentForChannel(kCodexChannel) && agent != &config::agents().front()))
+    return false;
+  const cli::Target target = cli::selectCommand(root, {texts.begin() + 1, texts.end()});
+  if (target.unknownCommand || !heldBack.ruleFor(*target.command)) return false;
+  std::vector<std::string> expected = text::split(pathBelowRoot(*target.command), ' ');
+  expected.insert(expected.begin(), program.text);
+  expected.push_back("--yes");
+  return texts.size() >= expected.size() && std::equal(expected.begin(), expected.end(), texts.begin());
+}
+
+// The host's PreToolUse answer that turns the call away or asks about it for `reason`.
+std::string answer(std::string_view decision, const std::string& reason) {
+  const nlohmann::ordered_json out = {{"hookSpecificOutput",
+                                       {{"hookEventName", "PreToolUse"},
+                                        {"permissionDecision", decision},
+                                        {"permissionDecisionReason", reason}}}};
+  return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
 Status runHook(cli::Command& root, const HeldBackCommands& heldBack, cli::Invocation& inv) {
-  const std::vector<std::string> found = questions(root, heldBack, readAll(inv.io.in).value_or(""));
+  const std::string raw = readAll(inv.io.in).value_or("");
+  const nlohmann::json event = nlohmann::json::parse(raw, nullptr, false);
+  const std::vector<std::string> found = questions(root, heldBack, raw, event);
   if (found.empty()) return {};
-  const nlohmann::ordered_json decision = {
-      {"hookSpecificOutput",
-       {{"hookEventName", "PreToolUse"},
-        {"permissionDecision", "ask"},
-        {"permissionDecisionReason", text::join(found, " ") + " Allow it only if you agreed to this."}}}};
-  inv.io.out.write(decision.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+  const std::string reason = text::join(found, " ");
+  const config::Agent* host =
+      inv.args.empty() ? nullptr : config::agentForCommand(inv.args.front(), config::NameCase::Exact);
+  // Codex ignores "ask" and runs the command: it asks the user only through its own rule, so a
+  // line that meets the rule gets no answer and any other is turned away, saying how to meet it.
+  if (host && host->channel == kCodexChannel) {
+    const std::string* command = eventCommand(event);
+    if (command && codexAsksFirst(root, heldBack, *command)) return {};
+    inv.io.out.write(
+        answer("deny", fmt::format("{} Run it alone, every word written out (no redirection, pipe "
+                                   "or variable), with --yes right after the command words, for "
+                                   "{} to ask the user: {} delete --yes docs/old.md",
+                                   reason, host->displayName, host->command)));
+    return {};
+  }
+  inv.io.out.write(answer("ask", reason + " Allow it only if you agreed to this."));
   return {};
 }
 
@@ -262,9 +321,9 @@ Status runHook(cli::Command& root, const HeldBackCommands& heldBack, cli::Invoca
 
 void addHookCommand(cli::Command& root, const Session& session) {
   cli::Command& hookCmd = root.addOwnedCommand(std::make_unique<cli::Command>());
-  hookCmd.use = "hook-pre-tool-use";
+  hookCmd.use = "hook-pre-tool-use [COMMAND]";
   hookCmd.shortHelp = "Ask the user before a shell command confirms a held-back vx action (agent hook)";
-  hookCmd.args = cli::noArgs();
+  hookCmd.args = cli::rangeArgs(0, 1);
   hookCmd.hidden = true;
   hookCmd.persistentPreRun = noPreRun;
   hookCmd.run = [&root, &session](cli::Invocation& inv) { return runHook(root, session.heldBack(), inv); };

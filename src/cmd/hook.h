@@ -6,12 +6,15 @@
 
 namespace vx::cmd {
 
-// Adds the hidden `hook-pre-tool-use` command under `root`. It reads the host's PreToolUse event
-// (JSON) on standard input and, when the shell command may run vx to confirm with --yes an action
-// that vx holds back for the user's yes (the held-back commands registered with `session`), prints
-// the host's "ask" decision naming the command, the paths and the space; so does an event it
-// cannot read that may hold a vx command. Anything else passes silently; the status is always 0.
-// It needs no space, task or credentials, and reads the command line with the tree under `root`.
+// Adds the hidden `hook-pre-tool-use [COMMAND]` command under `root`. It reads the host's
+// PreToolUse event (JSON) on standard input and judges whether the shell command may run vx to
+// confirm with --yes an action that vx holds back for the user's yes (the held-back commands
+// registered with `session`), or is an event it cannot read that may hold a vx command. COMMAND is
+// the host's command (`vx-codex`, …); for any host but Codex the answer is "ask", naming the
+// command, the paths and the space. Codex ignores "ask", so there a line written for Codex's own
+// rule to ask the user gets no answer and any other is turned away ("deny") with the question and
+// the way to write it. Anything else passes silently; the status is always 0. It needs no space,
+// task or credentials, and reads the command line with the tree under `root`.
 void addHookCommand(cli::Command& root, const Session& session);
 
 }  // namespace vx::cmd

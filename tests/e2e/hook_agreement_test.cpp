@@ -46,13 +46,18 @@ class HookAgreement : public ::testing::Test {
     }
   }
 
-  bool hookAsks(const std::string& command) {
+  // The hook's decision on `command` for the host whose command `host` names ("ask", "deny"),
+  // empty when it passes.
+  std::string hookDecision(const std::string& command, const std::string& host = "") {
     const std::string event =
         json{{"tool_input", {{"command", command}}}}.dump(-1, ' ', false, json::error_handler_t::replace);
-    const RunResult r = runInProcess(home, {"hook-pre-tool-use"}, RunOptions{.stdinText = event});
+    std::vector<std::string> args = {"hook-pre-tool-use"};
+    if (!host.empty()) args.push_back(host);
+    const RunResult r = runInProcess(home, args, RunOptions{.stdinText = event});
     EXPECT_EQ(r.status, 0) << r;
     EXPECT_EQ(r.err, "") << r;
-    return !r.out.empty();
+    if (r.out.empty()) return "";
+    return json::parse(r.out).value("/hookSpecificOutput/permissionDecision"_json_pointer, "?");
   }
 
   // Runs `command` with bash as an agent's shell would and says whether vx sent anything held back.
@@ -76,6 +81,7 @@ TEST_F(HookAgreement, AsksWheneverVxWouldSendWhatItHoldsBack) {
     const char* name;
     std::string command;
     Expect expect;
+    bool codexRule = false;  // Codex's own rule for vx asks the user first; its hook stays silent
   };
   std::string evals, nested, closing;
   for (int i = 0; i < 9; ++i) evals += "eval ";
@@ -150,6 +156,8 @@ TEST_F(HookAgreement, AsksWheneverVxWouldSendWhatItHoldsBack) {
       {"SourcedStandardInput", "source /dev/stdin <<< 'vx delete x --yes'", Expect::Asks},
       {"InsideAnUnquotedHereDocument", "cat <<EOF\n$(vx delete x --yes)\nEOF", Expect::Asks},
       {"InsideAParameterExpansion", "echo ${X:-$(vx delete x --yes)}", Expect::Asks},
+      {"CodexRuleForm", "vx-codex delete --yes x 'draft one.md'", Expect::Asks, true},
+      {"CodexRuleFormWrite", "vx write file --yes docs/a.md 'line one\nline two'", Expect::Asks, true},
 
       {"YesInAVariable", "Y=--yes; vx delete x $Y", Expect::Unsure},
       {"YesFromASubstitution", "vx delete x $(echo --yes)", Expect::Unsure},
@@ -182,7 +190,11 @@ TEST_F(HookAgreement, AsksWheneverVxWouldSendWhatItHoldsBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const bool asks = hookAsks(c.command);
+    const std::string decision = hookDecision(c.command);
+    const bool asks = decision == "ask";
+    EXPECT_TRUE(asks || decision.empty()) << decision;
+    // Codex, which ignores "ask", has the same lines turned away unless its rule asks first.
+    EXPECT_EQ(hookDecision(c.command, "vx-codex"), asks && !c.codexRule ? "deny" : "") << c.command;
     const bool sends = sendsHeldBack(c.command);
     EXPECT_TRUE(asks || !sends) << "vx sent a held-back request the hook passed: " << c.command;
     switch (c.expect) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@
 #include "base/process.h"
 #include "host_events.h"
 #include "run_vx.h"
+#include "selfmanage/hook_command.h"
 #include "selfmanage/hooks.h"
+#include "text/strings.h"
 #include "user_home.h"
 
 namespace vx::test {
@@ -341,6 +344,234 @@ TEST_F(SessionStartE2E, SessionStartCarriesOnWhenTheEnvFileCannotBeWritten) {
   EXPECT_NE(r.out.find("pass --task-id 's1'"), std::string::npos) << r;
 }
 
+// The hook as the agents' hosts run it (`run-hook.cmd EVENT COMMAND`): the script as the package
+// lays it out under the skill root of a home whose path holds a space, an apostrophe and
+// non-ASCII letters, with the programs a test puts on PATH or beside the skills.
+class HookScriptForHost : public ::testing::Test {
+ protected:
+  TempDir dir;
+  fs::path home = fs::canonical(dir.path()) / "Zoë O'Brien";
+  fs::path skills = home / ".agents/skills";
+  fs::path bin = home / "bin";
+  std::string shell = "/bin/sh";  // the host's shell, which reads the script, having no "#!" line
+
+  void SetUp() override {
+    fs::create_directories(skills / "vx");
+    fs::copy(kHook.parent_path(), skills / "vx/hooks", fs::copy_options::recursive);
+    fs::create_directories(bin);
+    std::signal(SIGPIPE, SIG_IGN);
+  }
+
+  // The built vx on PATH under `name`.
+  void onPath(const std::string& name) const { fs::create_symlink(VX_COMMAND, bin / name); }
+
+  // The built vx where the package puts the program of `command`: <skill root>/<command>/bin/.
+  void shipped(const std::string& command) const {
+    fs::create_directories(skills / command / "bin");
+    fs::create_symlink(VX_COMMAND, skills / command / "bin" / command);
+  }
+
+  // The host's hook command for `event`, `host` after it, run through sh with `bin` alone on PATH
+  // unless `env` says otherwise.
+  RunResult hook(const std::string& event, const std::string& host, const std::string& input,
+                 std::map<std::string, std::string> env = {}) const {
+    auto script = selfmanage::quotedHookScript((skills / "vx/hooks/run-hook.cmd").string(),
+                                               selfmanage::HookShell::Posix);
+    EXPECT_TRUE(script.has_value());
+    env.emplace("PATH", bin.string());
+    return runProgram(home, {"-c", *script + " " + event + (host.empty() ? "" : " " + host)},
+                      RunOptions{.binary = shell, .env = env, .stdinText = input});
+  }
+};
+
+// The decision of a PreToolUse answer and its reason; both empty for no answer.
+std::pair<std::string, std::string> decisionOf(const RunResult& r) {
+  const auto out = nlohmann::json::parse(r.out, nullptr, false);
+  if (!out.is_object()) return {r.out, ""};
+  const auto pointer = [&](const char* key) {
+    return out.value(nlohmann::json::json_pointer(std::string("/hookSpecificOutput/") + key), "");
+  };
+  return {pointer("permissionDecision"), pointer("permissionDecisionReason")};
+}
+
+const std::string kCouldNotJudge =
+    "This command names vx, and vx's hook could not run vx to tell whether it confirms with --yes what vx "
+    "holds back.";
+
+// The program is the first found of vx on PATH, the host's command on PATH and the one shipped
+// beside the skills, and it judges in the host's form.
+TEST_F(HookScriptForHost, TheProgramFoundJudgesForTheHost) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> path;     // the built vx on PATH under these names
+    std::vector<std::string> shipped;  // and shipped beside the skills for these commands
+    std::string host;
+    std::string command;
+    std::string decision;  // empty: no answer
+    std::string reasonStart = "";
+  };
+  const std::string held = "vx-codex delete docs/old.md --yes";
+  const std::string heldReason = R"(vx-codex delete --yes would delete "docs/old.md")";
+  const Case cases[] = {
+      {"VxOnPathPasses", {"vx"}, {}, "vx-codex", "vx-codex read file docs/a.md", ""},
+      {"VxOnPathTurnsAway", {"vx"}, {}, "vx-codex", held, "deny", heldReason},
+      {"RuleForm", {"vx"}, {}, "vx-codex", "vx-codex delete --yes docs/old.md", ""},
+      {"HostOnPath", {"vx-codex"}, {}, "vx-codex", held, "deny", heldReason},
+      {"ShippedTurnsAway", {}, {"vx-codex"}, "vx-codex", held, "deny", heldReason},
+      // The fallback would turn a read away: it names vx.
+      {"ShippedPasses", {}, {"vx-codex"}, "vx-codex", "vx-codex read file docs/a.md", ""},
+      {"OtherHostAsks",
+       {},
+       {"vx-openclaw"},
+       "vx-openclaw",
+       "vx-openclaw delete old/ --yes",
+       "ask",
+       R"(vx-openclaw delete --yes would delete "old/")"},
+      {"ClaudeCodesShipped",
+       {},
+       {"vx"},
+       "",
+       "vx delete old/ --yes",
+       "ask",
+       R"(vx delete --yes would delete)"},
+      {"NoneFound", {}, {"vx-hermes"}, "vx-codex", held, "deny", kCouldNotJudge},
+  };
+  for (const Case& c : cases) {
+    for (const char* hostShell : {"/bin/sh", "/bin/bash"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + hostShell);
+      shell = hostShell;
+      fs::remove_all(bin);
+      fs::create_directories(bin);
+      for (const char* command : {"vx", "vx-codex", "vx-hermes", "vx-openclaw"})
+        fs::remove_all(skills / command / "bin");
+      for (const std::string& name : c.path) onPath(name);
+      for (const std::string& command : c.shipped) shipped(command);
+      RunResult r = hook("pre-tool-use-vx", c.host, hostPreToolUseEvent(c.command));
+      EXPECT_EQ(r.status, 0) << r;
+      EXPECT_EQ(r.err, "") << r;
+      const auto [decision, reason] = decisionOf(r);
+      EXPECT_EQ(decision, c.decision) << r;
+      EXPECT_TRUE(reason.starts_with(c.reasonStart)) << reason;
+    }
+  }
+}
+
+// A word that is none of vx's commands is treated as absent: it goes into no path or command.
+TEST_F(HookScriptForHost, TakesOnlyVxsCommandsAsTheHost) {
+  for (const std::string word : {"evil", "../evil", "vx-codex2"}) {
+    SCOPED_TRACE(word);
+    const fs::path marker = home / "started";
+    for (const fs::path& folder : {skills / word / "bin", bin}) {
+      fs::create_directories(folder);
+      dir.write(fs::relative(folder / fs::path(word).filename(), dir.path()).string(),
+                "#!/bin/sh\ntouch \"$HOME/started\"\n");
+      fs::permissions(folder / fs::path(word).filename(), fs::perms::owner_all);
+    }
+    RunResult r = hook("pre-tool-use-vx", "'" + word + "'", hostPreToolUseEvent("vx delete old/ --yes"));
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(decisionOf(r),
+              std::make_pair(std::string("ask"), kCouldNotJudge + " Allow it only if you agreed to this."));
+    RunResult start = hook("session-start", "'" + word + "'", hostSessionStartEvent("s1"));
+    EXPECT_TRUE(start.out.starts_with("vx is available")) << start;
+    fs::remove_all(bin);
+    fs::create_directories(bin);
+  }
+}
+
+// Without a program that judges, Codex has every line that names vx turned away, and its reminder
+// says what Codex does, Node.js or not.
+TEST_F(HookScriptForHost, UnderCodexWithoutAProgramTurnsAwayAndReminds) {
+  RunResult ls = hook("pre-tool-use-vx", "vx-codex", hostPreToolUseEvent("ls -la"));
+  EXPECT_EQ(ls.out + ls.err, "") << ls;
+  RunResult read = hook("pre-tool-use-vx", "vx-codex", hostPreToolUseEvent("vx-codex read file a.md"));
+  EXPECT_EQ(read.status, 0) << read;
+  EXPECT_EQ(decisionOf(read), std::make_pair(std::string("deny"), kCouldNotJudge)) << read;
+
+  RunResult start = hook("session-start", "vx-codex", hostSessionStartEvent("s1"));
+  EXPECT_EQ(start.status, 0) << start;
+  EXPECT_EQ(start.err, "");
+  EXPECT_EQ(
+      start.out,
+      "vx-codex is available for the team's shared knowledge store (spaces); the vx-codex skill has its "
+      "commands.\n"
+      "vx-codex takes the task id from CODEX_THREAD_ID, which Codex sets for every command, when neither "
+      "--task-id nor VX_TASK_ID is given.\n"
+      "Name the space with VX_SPACE_ROOT or --space-root.\n"
+      "Write to scratch (--temporary or .vx_tmp/) freely. Web-visible writes and patches, uploads and "
+      "deletes need the user's explicit yes before you re-run them with --yes; Codex asks the user before "
+      "a vx-codex command with --yes right after its command words runs, alone on the line (vx-codex "
+      "delete --yes docs/old.md); other spellings are turned away.\n");
+}
+
+// Each host's reminder names its command and says where the task id comes from.
+TEST_F(HookScriptForHost, SessionStartSpeaksForTheHost) {
+  if (!lookPath("node")) GTEST_SKIP() << "node is not installed";
+  struct Case {
+    std::string host;
+    std::map<std::string, std::string> env;
+    std::string input;
+    std::vector<std::string> lines;  // the reminder's first three lines, and the last one's end
+  };
+  const std::string withNode = fs::path(*lookPath("node")).parent_path().string();
+  const Case cases[] = {
+      {"vx-codex",
+       {},
+       hostSessionStartEvent("019a-77"),
+       {"vx-codex is available for the team's shared knowledge store (spaces); the vx-codex skill has its "
+        "commands.",
+        "Task id for this session: 019a-77 (vx-codex takes it from CODEX_THREAD_ID, which Codex sets for "
+        "every "
+        "command; no --task-id needed).",
+        "Name the space with VX_SPACE_ROOT or --space-root.", "other spellings are turned away."}},
+      {"vx-codex",
+       {{"VX_TASK_ID", "t-codex"}},
+       hostSessionStartEvent("019a-77"),
+       {"vx-codex is available for the team's shared knowledge store (spaces); the vx-codex skill has its "
+        "commands.",
+        "Task id: t-codex (from VX_TASK_ID).", "Name the space with VX_SPACE_ROOT or --space-root.",
+        "other spellings are turned away."}},
+      {"vx-codex",
+       {},
+       "",
+       {"vx-codex is available for the team's shared knowledge store (spaces); the vx-codex skill has its "
+        "commands.",
+        "vx-codex takes the task id from CODEX_THREAD_ID, which Codex sets for every command, when neither "
+        "--task-id nor VX_TASK_ID is given.",
+        "Name the space with VX_SPACE_ROOT or --space-root.", "other spellings are turned away."}},
+      {"vx-hermes",
+       {},
+       hostSessionStartEvent("s1"),
+       {"vx-hermes is available for the team's shared knowledge store (spaces); the vx-hermes skill has its "
+        "commands.",
+        "Task id for this session: s1; pass --task-id 's1' to every vx-hermes command (or put "
+        "VX_TASK_ID='s1' before it).",
+        "Name the space with VX_SPACE_ROOT or --space-root.",
+        "the user is asked again before a vx-hermes command with --yes runs."}},
+      {"vx-openclaw",
+       {},
+       "",
+       {"vx-openclaw is available for the team's shared knowledge store (spaces); the vx-openclaw skill has "
+        "its commands.",
+        "Choose one task id for this whole session and pass it to every vx-openclaw command as --task-id (or "
+        "VX_TASK_ID).",
+        "Name the space with VX_SPACE_ROOT or --space-root.",
+        "the user is asked again before a vx-openclaw command with --yes runs."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host + " " + c.input);
+    std::map<std::string, std::string> env = c.env;
+    env["PATH"] = bin.string() + ":" + withNode;
+    RunResult r = hook("session-start", c.host, c.input, env);
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.err, "") << r;
+    const std::vector<std::string> lines = text::split(r.out, '\n');
+    ASSERT_EQ(lines.size(), 5u) << r;  // four lines, each ended
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(lines[i], c.lines[i]);
+    EXPECT_TRUE(lines[3].ends_with(c.lines[3])) << lines[3];
+  }
+}
+
 // The same file as cmd runs it on Windows, under wine: cmd.exe with the event's name, the event on
 // standard input. VX_TEST_WINDOWS_VX names a Windows vx.exe for the cases that need vx; without it
 // those are skipped. Wine's cmd shows a label line while echo is on, which cmd.exe does not, so it
@@ -374,12 +605,16 @@ class HookScriptUnderCmd : public ::testing::Test {
     };
   }
 
-  // The hook, with `vxFolder` (if any) first on Windows' PATH and node nowhere on it.
-  RunResult hook(const std::string& event, const std::string& input, const fs::path& vxFolder = {}) const {
+  // The hook, with `vxFolder` (if any) first on Windows' PATH and node nowhere on it; `host`, if
+  // any, after the event; `script` in place of the shipped one.
+  RunResult hook(const std::string& event, const std::string& input, const fs::path& vxFolder = {},
+                 const std::string& host = "", const fs::path& script = kHook) const {
     std::map<std::string, std::string> env = wineEnv(wine);
     if (!vxFolder.empty()) env["WINEPATH"] = wineDosPath(vxFolder);
+    std::vector<std::string> args = {"cmd", "/q", "/c", wineDosPath(script), event};
+    if (!host.empty()) args.push_back(host);
     // In a folder of its own: cmd looks for a command in the working folder first.
-    return runProgram(dir.path(), {"cmd", "/q", "/c", wineDosPath(kHook), event},
+    return runProgram(dir.path(), args,
                       RunOptions{.binary = wine, .env = env, .stdinText = input, .cwd = dir.path()});
   }
 
@@ -470,6 +705,63 @@ TEST_F(HookScriptUnderCmd, HandsTheEventToVxUntouched) {
   EXPECT_EQ(named.err, "") << named;
   EXPECT_NE(askReason(named).find(R"(vx delete --yes would delete "old/", "draft.md")"), std::string::npos)
       << named;
+}
+
+TEST_F(HookScriptUnderCmd, UnderCodexWithoutAProgramTurnsAwayAndReminds) {
+  RunResult named = hook("pre-tool-use-vx", hostPreToolUseEvent("vx-codex read file a.md"), {}, "vx-codex");
+  EXPECT_EQ(named.status, 0) << named;
+  EXPECT_EQ(named.err, "") << named;
+  EXPECT_EQ(decisionOf(named), std::make_pair(std::string("deny"), kCouldNotJudge)) << named;
+
+  RunResult start = hook("session-start", hostSessionStartEvent("s1"), {}, "vx-codex");
+  EXPECT_EQ(start.status, 0) << start;
+  EXPECT_EQ(start.err, "") << start;
+  EXPECT_EQ(
+      start.out,
+      "vx-codex is available for the team's shared knowledge store (spaces); the vx-codex skill has its "
+      "commands.\r\n"
+      "vx-codex takes the task id from CODEX_THREAD_ID, which Codex sets for every command, when neither "
+      "--task-id nor VX_TASK_ID is given.\r\n"
+      "Name the space with VX_SPACE_ROOT or --space-root.\r\n"
+      "Write to scratch (--temporary or .vx_tmp/) freely. Web-visible writes and patches, uploads and "
+      "deletes need the user's explicit yes before you re-run them with --yes; Codex asks the user before "
+      "a vx-codex command with --yes right after its command words runs, alone on the line (vx-codex "
+      "delete --yes docs/old.md); other spellings are turned away.\r\n");
+
+  // A word that is none of vx's commands is treated as absent.
+  RunResult other = hook("pre-tool-use-vx", hostPreToolUseEvent("vx delete a --yes"), {}, "..\\evil");
+  EXPECT_EQ(other.status, 0) << other;
+  EXPECT_EQ(decisionOf(other),
+            std::make_pair(std::string("ask"), kCouldNotJudge + " Allow it only if you agreed to this."))
+      << other;
+}
+
+// The host's command reaches the program, found on PATH or, with none there, beside the skills.
+TEST_F(HookScriptUnderCmd, TheProgramFoundJudgesForTheHost) {
+  if (vxFolder().empty()) GTEST_SKIP() << "VX_TEST_WINDOWS_VX names no Windows vx.exe";
+  const fs::path skills = dir.path() / "Zoë O'Brien/.agents/skills";
+  fs::create_directories(skills / "vx/hooks");
+  fs::create_directories(skills / "vx-codex/bin");
+  fs::copy_file(kHook, skills / "vx/hooks/run-hook.cmd");
+  const std::string held = "vx-codex delete docs/old.md --yes";
+  const std::string heldReason = R"(vx-codex delete --yes would delete "docs/old.md")";
+
+  RunResult onPath = hook("pre-tool-use-vx", hostPreToolUseEvent(held), vxFolder(), "vx-codex");
+  EXPECT_EQ(onPath.status, 0) << onPath;
+  EXPECT_EQ(decisionOf(onPath).first, "deny") << onPath;
+  EXPECT_TRUE(decisionOf(onPath).second.starts_with(heldReason)) << onPath;
+
+  fs::copy_file(std::getenv("VX_TEST_WINDOWS_VX"), skills / "vx-codex/bin/vx-codex.exe");
+  const fs::path script = skills / "vx/hooks/run-hook.cmd";
+  RunResult shipped = hook("pre-tool-use-vx", hostPreToolUseEvent(held), {}, "vx-codex", script);
+  EXPECT_EQ(shipped.status, 0) << shipped;
+  EXPECT_EQ(shipped.err, "") << shipped;
+  EXPECT_TRUE(decisionOf(shipped).second.starts_with(heldReason)) << shipped;
+  for (const std::string command : {"vx-codex read file docs/a.md", "vx-codex delete --yes docs/old.md"}) {
+    RunResult passes = hook("pre-tool-use-vx", hostPreToolUseEvent(command), {}, "vx-codex", script);
+    EXPECT_EQ(passes.status, 0) << passes;
+    EXPECT_EQ(passes.out + passes.err, "") << passes;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // standard input, in a home without credentials and without a task or space.
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -12,9 +14,18 @@ namespace vx::test {
 namespace {
 
 RunResult judge(const TempDir& home, const std::string& command,
-                const std::map<std::string, std::string>& env = {}) {
+                const std::map<std::string, std::string>& env = {}, std::vector<std::string> args = {}) {
   const std::string event = nlohmann::json{{"tool_input", {{"command", command}}}}.dump();
-  return runInProcess(home.path(), {"hook-pre-tool-use"}, RunOptions{.env = env, .stdinText = event});
+  args.insert(args.begin(), "hook-pre-tool-use");
+  return runInProcess(home.path(), args, RunOptions{.env = env, .stdinText = event});
+}
+
+// The decision and its reason; both empty when the hook gives no answer.
+std::pair<std::string, std::string> decision(const RunResult& r) {
+  const auto out = nlohmann::json::parse(r.out, nullptr, false);
+  if (r.out.empty() || !out.is_object()) return {r.out, ""};
+  return {out.value("/hookSpecificOutput/permissionDecision"_json_pointer, ""),
+          out.value("/hookSpecificOutput/permissionDecisionReason"_json_pointer, "")};
 }
 
 TEST(HookPreToolUse, PrintsTheHostsAskDecision) {
@@ -105,6 +116,105 @@ TEST(HookPreToolUse, ReadsTheLineAsVxDoes) {
     }
     const auto out = nlohmann::json::parse(r.out, nullptr, false);
     EXPECT_EQ(out.value("/hookSpecificOutput/permissionDecisionReason"_json_pointer, ""), c.reason) << r;
+  }
+}
+
+// Codex ignores "ask": a line that Codex's own rule for vx asks the user about gets no answer, and
+// any other line that vx would ask about is turned away, saying how to write it.
+TEST(HookPreToolUse, UnderCodexTurnsAwayWhatItsRuleDoesNotAskAbout) {
+  TempDir home;
+  const std::string howTo =
+      " Run it alone, every word written out (no redirection, pipe or variable), with --yes right after the "
+      "command words, for Codex to ask the user: vx-codex delete --yes docs/old.md";
+  RunResult held = judge(home, "vx-codex delete docs/old.md --yes --space-root team", {}, {"vx-codex"});
+  EXPECT_EQ(held.status, 0) << held;
+  EXPECT_EQ(held.err, "");
+  EXPECT_EQ(
+      held.out,
+      R"({"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"deny",)"
+      R"("permissionDecisionReason":"vx-codex delete --yes would delete \"docs/old.md\" in space \"team\".)" +
+          howTo + "\"}}\n");
+
+  struct Case {
+    std::string command;
+    bool denied;  // else no answer
+  };
+  const Case cases[] = {
+      // Codex's rule asks: --yes right after the command words of a held-back command.
+      {"vx-codex delete --yes docs/old.md", false},
+      {"vx delete --yes 'docs/old one.md' \"b.md\"", false},
+      {"vx-codex write file --yes docs/a.md 'line one\nline $two > three'", false},
+      {"vx-codex write patch --yes docs/a.md --old a --new b", false},
+      {"vx-codex upload --yes ./report --dest-dir /inbox", false},
+      {"  vx-codex\tdelete --yes a", false},
+      // What vx does not hold back passes as before.
+      {"vx-codex read file docs/a.md", false},
+      {"vx-codex delete docs/old.md", false},
+      // The rule does not see these, or Codex does not read the line into words.
+      {"vx-codex delete -y docs/old.md", true},
+      {"vx-codex --space-root team delete --yes a", true},
+      {"vx-codex delete a --yes", true},
+      {"vx-codex write file --yes docs/a.md < a.md", true},
+      {"vx-codex delete --yes a > out.txt", true},
+      {"vx-codex delete --yes a 2>&1", true},
+      {"vx-codex delete --yes a &", true},
+      {"vx-codex delete --yes a |", true},
+      {"vx-codex delete --yes a # old", true},
+      {"vx-codex delete --yes a\n", true},
+      {"(vx-codex delete --yes a)", true},
+      {"cd docs && vx-codex delete --yes a", true},
+      {"vx-codex read file a | vx-codex delete --yes b", true},
+      {"VX_SPACE_ROOT=team vx-codex delete --yes a", true},
+      {"/usr/local/bin/vx-codex delete --yes a", true},
+      {"'vx-codex' delete --yes a", true},
+      {"vx-hermes delete --yes a", true},
+      {"vx-codex delete --yes \"$F\"", true},
+      {"vx-codex delete --yes a\\ b", true},
+      {"vx-codex delete --yes $'a'", true},
+      {"vx-codex write file --yes a.md <<'EOF'\nx\nEOF", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    RunResult r = judge(home, c.command, {}, {"vx-codex"});
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.err, "") << r;
+    const auto [kind, reason] = decision(r);
+    EXPECT_EQ(kind, c.denied ? "deny" : "") << r;
+    if (c.denied) {
+      EXPECT_TRUE(reason.ends_with(howTo)) << reason;
+    }
+  }
+}
+
+// Every host but Codex, and a word that names no host, get Claude Code's form; so does an event
+// that cannot be read, which Codex turns away.
+TEST(HookPreToolUse, AnswersInTheHostsForm) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string decision;
+  };
+  const std::string line = R"({"tool_input": {"command": "vx-openclaw delete --yes a"}})";
+  const std::string unreadable = R"({"tool_input": {"command": "vx delete --yes a")";
+  const Case cases[] = {
+      {{}, line, "ask"},
+      {{"vx"}, line, "ask"},
+      {{"vx-openclaw"}, line, "ask"},
+      {{"vx-hermes"}, line, "ask"},
+      {{"codex"}, line, "ask"},
+      {{"vx-codex"}, line, "deny"},
+      {{"vx-codex"}, unreadable, "deny"},
+      {{"vx-hermes"}, unreadable, "ask"},
+  };
+  TempDir home;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args) + " " + c.input);
+    std::vector<std::string> args = {"hook-pre-tool-use"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = runInProcess(home.path(), args, RunOptions{.stdinText = c.input});
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.err, "") << r;
+    EXPECT_EQ(decision(r).first, c.decision) << r;
   }
 }
 

@@ -1,10 +1,16 @@
-// The shipped skill package's background updater. The hook script has its own tests.
+// The shipped skill package: the agents' skill texts and the background updater. The hook script
+// has its own tests.
 #include <chrono>
 #include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "base/process.h"
+#include "run_in_process.h"
 #include "run_vx.h"
 
 namespace vx::test {
@@ -14,6 +20,37 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const fs::path kSkill = fs::path(VX_SOURCE_DIR) / "skill/vx";
+
+// The agents' skill texts as the packaging writes them; every confirming example that Codex's
+// skill gives is one that Codex's own rule asks the user about, so vx's hook lets it through.
+TEST(AgentSkills, CodexsConfirmingExamplesAreWhatCodexAsksAbout) {
+  const auto cmake = lookPath("cmake");
+  if (!cmake) GTEST_SKIP() << "cmake is not installed";
+  TempDir out;
+  RunResult written = runProgram(
+      out.path(), {"-DOUT=" + out.path().string(), "-P", VX_SOURCE_DIR "/packaging/agent-skills.cmake"},
+      RunOptions{.binary = *cmake});
+  ASSERT_EQ(written.status, 0) << written;
+  for (const char* command : {"vx-codex", "vx-hermes", "vx-openclaw"}) {
+    const std::string text = readFile(out.path() / command / "SKILL.md");
+    EXPECT_FALSE(std::regex_search(text, std::regex("@[A-Z_]+@"))) << command;
+  }
+  const std::string codex = readFile(out.path() / "vx-codex/SKILL.md");
+  std::vector<std::string> confirming;
+  const std::regex code("`(vx-codex [^`]*--yes[^`]*)`");
+  for (auto it = std::sregex_iterator(codex.begin(), codex.end(), code); it != std::sregex_iterator(); ++it)
+    confirming.push_back((*it)[1]);
+  EXPECT_GE(confirming.size(), 4u);
+  TempDir home;
+  for (const std::string& line : confirming) {
+    SCOPED_TRACE(line);
+    const std::string event = nlohmann::json{{"tool_input", {{"command", line}}}}.dump();
+    RunResult r =
+        runInProcess(home.path(), {"hook-pre-tool-use", "vx-codex"}, RunOptions{.stdinText = event});
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.out + r.err, "") << r;
+  }
+}
 
 // Runs vx-updater.mjs with the real node and a fake npm that records every call and lists one
 // installed vx package ($FAKE_NPM_LS overrides the listing).
