@@ -248,28 +248,51 @@ std::vector<std::string> questions(cli::Command& root, const HeldBackCommands& h
   return found;
 }
 
+// Whether `line` holds only what Codex's own parser reads as plain words, tried with the real
+// Codex: blanks between words, and words made of bare letters, digits, non-ASCII bytes and
+// `-_./=,@:%+!`, single-quoted text and double-quoted text without `$`, a backquote or a
+// backslash. Codex checks any other line (a redirection, an operator, a comment, an escape, a
+// glob, `~`, `^`, `#`, `{`, a line break) as a whole, and its rule for vx then never matches.
+bool asciiLetterOrDigit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool codexReadsAsWords(std::string_view line) {
+  constexpr std::string_view kBare = "-_./=,@:%+!";
+  char quote = 0;
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\') return false;
+    if (quote == '\'') {
+      if (c == '\'') quote = 0;
+    } else if (quote == '"') {
+      if (c == '"') quote = 0;
+      if (c == '$' || c == '`') return false;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (!(asciiLetterOrDigit(c) || byte >= 0x80 || c == ' ' || c == '\t' ||
+                 kBare.find(c) != std::string_view::npos)) {
+      return false;
+    }
+  }
+  return quote == 0;
+}
+
 // Whether `line` is written so that Codex's own rule for vx (vx's rules file) asks the user
-// before it runs: one simple command, every word known before it runs, the program `vx-codex` or
-// `vx` by its bare name, the command words of a held-back command, then --yes. Codex reads a line
-// into words only when it holds nothing but words and quotes; the operators, escapes and
-// comments that stop it leave no word behind, so any of them outside the words (a redirection,
-// "&", a pipe or ";" with nothing after it, a subshell, a comment, a backslash, $'…', a line break)
-// makes the line not of this form.
+// before it runs: words alone, as codexReadsAsWords says, making one simple command whose
+// program is `vx-codex` or `vx` by its bare name, then the command words of a held-back
+// command, then --yes.
 bool codexAsksFirst(cli::Command& root, const HeldBackCommands& heldBack, std::string_view line) {
+  if (!codexReadsAsWords(line)) return false;
   const std::vector<shellwords::SimpleCommand> commands = shellwords::simpleCommands(line);
   if (commands.size() != 1) return false;
   const shellwords::SimpleCommand& only = commands.front();
   if (!only.assigns.empty() || only.input || only.pipedFrom || only.unread || only.words.size() < 2)
     return false;
-  std::string joined;
   std::vector<std::string> texts;
   for (const Word& w : only.words) {
     if (w.expands || w.process) return false;
-    joined += w.text;
     texts.push_back(w.text);
-  }
-  for (const char c : std::string_view("<>&|;()#\\$\n")) {
-    if (std::count(line.begin(), line.end(), c) != std::count(joined.begin(), joined.end(), c)) return false;
   }
   const Word& program = only.words.front();
   const config::Agent* agent = config::agentForCommand(program.text, config::NameCase::Exact);
@@ -307,9 +330,9 @@ Status runHook(cli::Command& root, const HeldBackCommands& heldBack, cli::Invoca
     const std::string* command = eventCommand(event);
     if (command && codexAsksFirst(root, heldBack, *command)) return {};
     inv.io.out.write(
-        answer("deny", fmt::format("{} Run it alone, every word written out (no redirection, pipe "
-                                   "or variable), with --yes right after the command words, for "
-                                   "{} to ask the user: {} delete --yes docs/old.md",
+        answer("deny", fmt::format("{} Run it alone, every word written out (no redirection, pipe, "
+                                   "variable or backslash), with --yes right after the command "
+                                   "words, for {} to ask the user, as in: {} delete --yes docs/old.md",
                                    reason, host->displayName, host->command)));
     return {};
   }

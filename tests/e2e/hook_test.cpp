@@ -124,8 +124,8 @@ TEST(HookPreToolUse, ReadsTheLineAsVxDoes) {
 TEST(HookPreToolUse, UnderCodexTurnsAwayWhatItsRuleDoesNotAskAbout) {
   TempDir home;
   const std::string howTo =
-      " Run it alone, every word written out (no redirection, pipe or variable), with --yes right after the "
-      "command words, for Codex to ask the user: vx-codex delete --yes docs/old.md";
+      " Run it alone, every word written out (no redirection, pipe, variable or backslash), with --yes right "
+      "after the command words, for Codex to ask the user, as in: vx-codex delete --yes docs/old.md";
   RunResult held = judge(home, "vx-codex delete docs/old.md --yes --space-root team", {}, {"vx-codex"});
   EXPECT_EQ(held.status, 0) << held;
   EXPECT_EQ(held.err, "");
@@ -172,6 +172,12 @@ TEST(HookPreToolUse, UnderCodexTurnsAwayWhatItsRuleDoesNotAskAbout) {
       {"vx-codex delete --yes a\\ b", true},
       {"vx-codex delete --yes $'a'", true},
       {"vx-codex write file --yes a.md <<'EOF'\nx\nEOF", true},
+      // Bare characters that make Codex check the line as a whole, though the shell reads a word.
+      {"vx-codex delete --yes x^y", true},
+      {"vx-codex delete --yes x#y", true},
+      {"vx-codex delete --yes x}", true},
+      {"vx-codex delete --yes ~/x", true},
+      {"vx-codex delete --yes 'a\\b'", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
