@@ -1,5 +1,6 @@
 // vx's hook over any shell command line, read with the real command tree: it either passes
-// silently or prints one "ask" decision, always with status 0 and nothing on standard error. And
+// silently or prints one "ask" decision, always with status 0 and nothing on standard error; for
+// Codex it turns away only what it would ask about elsewhere. And
 // it agrees with vx: each vx command line in the input whose words are all known before it runs
 // is also run by vx itself, in process, against a loopback server; when vx sends a request that it
 // holds back for the user's yes, the hook must have asked about that line.
@@ -28,22 +29,37 @@ namespace {
 
 using vx::shellwords::Word;
 
-// What the hook says about the shell command `command`: whether it asks.
-bool hookAsks(const std::string& command) {
+// The hook's decision on the shell command `command` for the host `host` ("" for Claude
+// Code's form): empty when it lets the command run unasked.
+std::string hookDecision(const std::string& command, const std::string& host) {
   std::istringstream in(nlohmann::json{{"tool_input", {{"command", command}}}}.dump(
       -1, ' ', false, nlohmann::json::error_handler_t::replace));
   vx::StringWriter out, err;
   vx::Streams io{out, err, in};
+  std::vector<std::string> args = {"vx", "hook-pre-tool-use"};
+  if (!host.empty()) args.push_back(host);
   try {
-    vx::cmd::Execute({"vx", "hook-pre-tool-use"}, io);
+    vx::cmd::Execute(args, io);
   } catch (const vx::ExitRequest&) {
     std::abort();
   }
   if (!err.text().empty()) std::abort();
-  if (out.text().empty()) return false;
+  if (out.text().empty()) return "";
   const auto decision = nlohmann::json::parse(out.text(), nullptr, false);
-  if (decision.value("/hookSpecificOutput/permissionDecision"_json_pointer, "") != "ask") std::abort();
-  return true;
+  return decision.value("/hookSpecificOutput/permissionDecision"_json_pointer, "?");
+}
+
+// Whether the hook asks about `command`; its only answer in Claude Code's form is "ask".
+bool hookAsks(const std::string& command) {
+  const std::string decision = hookDecision(command, "");
+  if (!decision.empty() && decision != "ask") std::abort();
+  return !decision.empty();
+}
+
+// Codex's form turns away ("deny") only what the other form asks about, and nothing else.
+void checkCodexForm(const std::string& command, bool asks) {
+  const std::string decision = hookDecision(command, "vx-codex");
+  if (decision == "deny" ? !asks : !decision.empty()) std::abort();
 }
 
 // `words` as one shell line that gives exactly these words.
@@ -116,7 +132,7 @@ bool vxSendsHeldBack(const std::vector<Word>& argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   prepareProcess();
   const std::string command(reinterpret_cast<const char*>(data), size);
-  hookAsks(command);
+  checkCodexForm(command, hookAsks(command));
   int judged = 0;
   for (const vx::shellwords::ProgramRun& run : vx::shellwords::programRuns(command)) {
     if (run.argv.empty() || judged == 4) continue;
