@@ -11,24 +11,41 @@
 // package.json), or else those in the bin folder of the prefix it was installed under
 // (<prefix>/share/vx/install-skills.mjs: <prefix>/bin). An npm package's commands are first made
 // the vx program of this machine, from the platform package npm installed with it (one of its
-// optional dependencies, such as @lumo/vx-cli-linux-arm64). For each of them it checks that the
-// program starts and can load libcurl; when `vx` itself (Claude Code's command) is among them, it
-// runs `vx symbol_link ~/.claude/skills`, which links the skill for Claude Code and registers its
-// hooks in ~/.claude/settings.json. An npm install also writes each command's completion scripts
-// where bash, zsh and fish look for a user's own, each by a rename, so that a link there is
-// replaced and never written through; a file there that vx did not write stays. Hermes, which
-// reads its skills from $HERMES_HOME/skills, gets a link there to its folder. The completion
-// scripts are listed in the folder's .installed.json, so `vx purge` removes them with the folder.
-// npm hides what install scripts print unless told --foreground-scripts: every line is also kept
-// in ~/.agents/skills/vx/install.log.
+// optional dependencies, such as @lumo/vx-cli-linux-arm64), and the program also goes into each
+// command's skill folder as bin/<command> (bin/<command>.exe on Windows), where vx's hook script
+// and OpenClaw's consent plugin find it when the agent host's PATH has no vx. For each command it
+// checks that the program starts and can load libcurl, then sets up the command's agent host:
 //
-// An earlier copy of a folder is replaced whole, except that the SKILL.md of the shared folder vx
-// belongs to the vx package alone: an agent's package ships that folder (it holds the hooks and
-// the updater) without it, and keeps one that the vx package installed. Every agent's folder gets
-// its own copy of the shared removal script (vx/scripts/purge.mjs), so `vx purge` finds it with
-// that agent alone installed, with the module it shares with the updater (home.mjs). The home
-// directory is the one vx and the agent hosts use (home.mjs): USERPROFILE, else HOME, else the
-// account's home directory.
+//   vx           `vx symbol_link ~/.claude/skills`, which links the skill for Claude Code and
+//                registers its hooks in ~/.claude/settings.json;
+//   vx-codex     vx's rules in $CODEX_HOME/rules/vx.rules (by default ~/.codex), by which Codex
+//                asks the user before a vx-codex command with --yes right after its command
+//                words, and vx's hooks in $CODEX_HOME/hooks.json, beside every other hook there
+//                (Codex runs them once the user trusts them);
+//   vx-openclaw  in OpenClaw's config ($OPENCLAW_CONFIG_PATH, else
+//                $OPENCLAW_STATE_DIR/openclaw.json, else ~/.openclaw/openclaw.json), the skill
+//                folder in skills.load.extraDirs (OpenClaw's `agent exec` reads no
+//                ~/.agents/skills) and vx's consent plugin, which ships in the skill folder, in
+//                plugins.allow and plugins.load.paths.
+//
+// A prefix's install sets up Codex and OpenClaw only where their folders are there already. The
+// hosts' JSON files are edited in their text, every other byte kept, and only when they are plain
+// JSON: else one line says what to add by hand. An npm install also writes each command's
+// completion scripts where bash, zsh and fish look for a user's own, each by a rename, so that a
+// link there is replaced and never written through; a file there that vx did not write stays.
+// Hermes, which reads its skills from $HERMES_HOME/skills, gets a link there to its folder. What
+// an install put or made elsewhere (the completion scripts, the hosts' files, folders and keys
+// that were not there before) is listed in the folder's .installed.json, so `vx purge` removes it
+// with the folder. npm hides what install scripts print unless told --foreground-scripts: every
+// line is also kept in ~/.agents/skills/vx/install.log.
+//
+// An earlier copy of a folder is replaced whole, except that the SKILL.md (and bin/) of the
+// shared folder vx belongs to the vx package alone: an agent's package ships that folder (it
+// holds the hooks and the updater) without it, and keeps one that the vx package installed.
+// Every agent's folder gets its own copy of the shared removal script (vx/scripts/purge.mjs), so
+// `vx purge` finds it with that agent alone installed, with the modules it shares with this
+// script (SHARED_SCRIPTS). The home directory is the one vx and the agent hosts use (home.mjs):
+// USERPROFILE, else HOME, else the account's home directory.
 //
 // Exit status 0 when the folders are in place, whatever else could not be set up (each such
 // trouble is one line that says what to run); 1 when a folder could not be put in place, or when

@@ -24,7 +24,12 @@ const UNJUDGED =
 // there to run. Any other failure throws.
 function ask(program, event, signal) {
   return new Promise((resolve, reject) => {
-    const child = spawn(program, ["hook-pre-tool-use", COMMAND], { stdio: ["pipe", "pipe", "ignore"], signal, timeout: 30_000 });
+    // AbortSignal's time-out keeps no process alive, as spawn's own would after a failed start.
+    const limit = AbortSignal.timeout(30_000);
+    const child = spawn(program, ["hook-pre-tool-use", COMMAND], {
+      stdio: ["pipe", "pipe", "ignore"],
+      signal: signal ? AbortSignal.any([signal, limit]) : limit,
+    });
     let out = "";
     child.stdout.setEncoding("utf8");
     child.stdout.on("data", (chunk) => (out += chunk));

@@ -11,7 +11,8 @@ export function parsePlainJson(text) {
   try {
     return JSON.parse(text);
   } catch (err) {
-    throw new Error(`it is not plain JSON (${err.message})`);
+    // On one line: the parser's message quotes the text, line breaks and all.
+    throw new Error(`it is not plain JSON (${err.message.replace(/\s+/g, " ")})`);
   }
 }
 

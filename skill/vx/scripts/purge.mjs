@@ -11,14 +11,17 @@
 // $HERMES_HOME/skills/vx-hermes, and those `vx symbol_link` listed in ~/.config/vx/links.json),
 // and the hooks of their settings files and ~/.claude/settings.json whose commands run its hook
 // script, cut out of the file's text so that the rest stays byte for byte (other hooks stay, also
-// in the same entry). The shared folder vx also holds the hooks and the updater of the other
-// agents: while one of them stays, purging Claude Code (cc) takes only its SKILL.md (and its
-// bin/), and the folder goes with the last agent.
+// in the same entry). With vx-codex go vx's rules file and vx's hooks in Codex's hooks.json; with
+// vx-openclaw, vx's entries in OpenClaw's config, cut out the same way; and with each, the files,
+// folders and keys its installer made and listed, where nothing else is left in them. The shared
+// folder vx also holds the hooks and the updater of the other agents: while one of them stays,
+// purging Claude Code (cc) takes only its SKILL.md (and its bin/), and the folder goes with the
+// last agent.
 //
 // It only ever removes the known paths below, under the home directory (vx's, by the rule of
-// home.mjs), and what those lists name, and says what it removed, one line per item. Exit status
-// 0 on success, 1 when something could not be removed, 2 for an unknown alias (nothing is removed
-// then).
+// home.mjs) or in the hosts' folders the installer used ($CODEX_HOME, OpenClaw's config), and
+// what those lists name, and says what it removed, one line per item. Exit status 0 on success, 1
+// when something could not be removed, 2 for an unknown alias (nothing is removed then).
 
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
