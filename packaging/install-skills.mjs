@@ -413,7 +413,7 @@ function setUpOpenClaw({ openclaw, json }, home, skillDir) {
     for (const keys of edited.created) created.push({ path: file, keys });
     say(`vx: set up for OpenClaw in ${file}: the vx-openclaw skill for every state dir, and vx's consent plugin ${openclaw.PLUGIN_ID}, which has OpenClaw ask you before vx-openclaw changes what others see`);
   } catch (err) {
-    warn(`vx-openclaw: OpenClaw is not set up: ${file}: ${err.message}; add by hand: ${openclaw.byHand(skillDir)}`);
+    warn(`vx-openclaw: OpenClaw is not set up: ${file}: ${err.message}`);
   }
   return { openclawConfig: file, created };
 }

@@ -182,11 +182,23 @@ const OTHERS_CONFIG = `{
 }
 `;
 
+// The same without a list of the plugins to load: OpenClaw loads those it turns on by itself.
+const OTHERS_CONFIG_NO_ALLOW = `{
+  "plugins": {
+    "entries": {
+      "browser": { "enabled": true }
+    }
+  }
+}
+`;
+
 test("OpenClaw: vx's entries beside the user's, purge takes exactly them and what vx made for them", () => {
   const m = machine();
   const stateDir = path.join(m.root, "état d'OpenClaw");
+  const userConfig = path.join(m.home, ".openclaw", "openclaw.json");
   const cases = [
-    { name: "the user's config", env: {}, file: path.join(m.home, ".openclaw", "openclaw.json"), before: OTHERS_CONFIG },
+    { name: "the user's config", env: {}, file: userConfig, before: OTHERS_CONFIG },
+    { name: "no plugins.allow", env: {}, file: userConfig, before: OTHERS_CONFIG_NO_ALLOW },
     { name: "OPENCLAW_STATE_DIR, no config yet", env: { OPENCLAW_STATE_DIR: stateDir }, file: path.join(stateDir, "openclaw.json"), before: null },
   ];
   for (const c of cases) {
@@ -197,7 +209,12 @@ test("OpenClaw: vx's entries beside the user's, purge takes exactly them and wha
     const dir = skillDir(m, "vx-openclaw");
     const config = JSON.parse(read(c.file));
     assert.deepEqual(config.skills.load.extraDirs, [dir], c.name);
-    assert.deepEqual(config.plugins.allow, [...(c.before ? ["memory-lancedb"] : []), "vx-consent"], c.name);
+    // A list of the plugins to load gets vx's; none is started, as it would switch off the rest.
+    if (c.before === OTHERS_CONFIG) assert.deepEqual(config.plugins.allow, ["memory-lancedb", "vx-consent"], c.name);
+    else {
+      assert.equal(config.plugins.allow, undefined, c.name);
+      assert.deepEqual(config.plugins.entries["vx-consent"], { enabled: true }, c.name);
+    }
     assert.deepEqual(config.plugins.load.paths, [path.join(dir, "plugin")], c.name);
     const written = read(c.file);
     assert.equal(npmInstall(m, "vx-openclaw", c.env).run.status, 0);
@@ -221,7 +238,7 @@ test("OpenClaw: a config that is not plain JSON is left as it is, with what to a
   assert.equal(
     run.stderr.split("\n").find((l) => l.startsWith("vx-openclaw: OpenClaw is not set up")),
     `vx-openclaw: OpenClaw is not set up: ${file}: it is not plain JSON (${errorOf(json5)}); add by hand: ` +
-      `skills.load.extraDirs: [${JSON.stringify(dir)}], plugins.allow: ["vx-consent"], plugins.load.paths: [${JSON.stringify(path.join(dir, "plugin"))}]`,
+      `skills.load.extraDirs: [${JSON.stringify(dir)}], plugins.entries.vx-consent.enabled: true, plugins.load.paths: [${JSON.stringify(path.join(dir, "plugin"))}]`,
   );
   assert.equal(read(file), json5);
   // Entries added by hand are for the user to take out again: purge says so and fails.
@@ -229,13 +246,26 @@ test("OpenClaw: a config that is not plain JSON is left as it is, with what to a
   write(file, byHand);
   const purged = purge(m, "vx-openclaw", "openclaw");
   assert.equal(purged.status, 1);
-  assert.match(purged.stderr, /could not remove vx's entries from .*: it is not plain JSON .*; remove them by hand: skills\.load\.extraDirs: /);
+  assert.match(purged.stderr, new RegExp(`could not remove vx's entries from .*: it is not plain JSON .*; remove by hand the entries naming vx-consent and ${dir}\n`));
   assert.equal(read(file), byHand);
   // One that names nothing of vx's is none of purge's business.
   assert.equal(npmInstall(m, "vx-openclaw").run.status, 0);
   write(file, json5);
   assert.equal(purge(m, "vx-openclaw", "openclaw").status, 0);
   assert.equal(read(file), json5);
+});
+
+test("OpenClaw: what stands where vx's entries go is the user's", async () => {
+  const { configWithVx } = await import("../../skill/vx/scripts/openclaw.mjs");
+  const cases = [
+    { config: { plugins: { entries: { "vx-consent": { enabled: false } } } }, error: /^"plugins\.entries\.vx-consent\.enabled" is false, which vx leaves as it is; add by hand: / },
+    { config: { plugins: [] }, error: /^"plugins" is a list, not an object; add by hand: / },
+    { config: { skills: { load: { extraDirs: "~/skills" } } }, error: /^"skills\.load\.extraDirs" is a single value, not a list; add by hand: / },
+    { config: [], error: /^it holds a list, not an object; add by hand: / },
+  ];
+  for (const c of cases) {
+    assert.throws(() => configWithVx(JSON.stringify(c.config), "/h/.agents/skills/vx-openclaw"), { message: c.error }, JSON.stringify(c.config));
+  }
 });
 
 function errorOf(text) {

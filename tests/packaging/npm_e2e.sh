@@ -452,7 +452,7 @@ head -n 1 "$home/.codex/rules/vx.rules" | grep -qF "vx's rules for Codex" || fai
   fail "vx's hooks for Codex are not in hooks.json: $(cat "$home/.codex/hooks.json")"
 [ -f "$home/.agents/skills/vx-openclaw/plugin/openclaw.plugin.json" ] || fail "the consent plugin is not in the skill folder"
 node -e 'const c = require(process.argv[1]); const d = process.argv[2];
-  process.exit(c.skills.load.extraDirs[0] === d && c.plugins.allow[0] === "vx-consent" && c.plugins.load.paths[0] === `${d}/plugin` ? 0 : 1)' \
+  process.exit(c.skills.load.extraDirs[0] === d && c.plugins.entries["vx-consent"].enabled === true && !c.plugins.allow && c.plugins.load.paths[0] === `${d}/plugin` ? 0 : 1)' \
   "$home/.openclaw/openclaw.json" "$home/.agents/skills/vx-openclaw" ||
   fail "OpenClaw's config lacks vx's entries: $(cat "$home/.openclaw/openclaw.json")"
 vx-codex purge codex >"$tmp/purge-codex.log" 2>&1 || fail "vx-codex purge codex failed: $(cat "$tmp/purge-codex.log")"

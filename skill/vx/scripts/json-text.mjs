@@ -114,27 +114,38 @@ const kind = (span) => (span.members ? "an object" : span.items ? "a list" : "a 
 
 // The object text `text` with `item` in the list at `keys` (["skills", "load", "extraDirs"]),
 // made with the objects it needs where it is missing, and left alone where it holds `item`
-// already. Gives { text, created }: the key paths (["skills"], ["skills", "load"], …) of what
-// it made. Throws when a key on the way holds something else.
-export function withListItem(text, keys, item) {
+// already. Gives { text, created }: the key paths (["skills"], ["skills", "load"], …) of the
+// objects and lists it made. Throws when a key on the way holds something else.
+export const withListItem = (text, keys, item) => withValueAt(text, keys, item, true);
+
+// The same for the member at `keys` with the value `value` (true, a text…): left alone where it
+// holds that value, refused where it holds another, which is the user's.
+export const withMember = (text, keys, value) => withValueAt(text, keys, value, false);
+
+function withValueAt(text, keys, value, list) {
   let container = parseSpans(text);
   if (!container.members) throw new Error(`it holds ${kind(container)}, not an object`);
+  const containers = list ? keys.length : keys.length - 1;
   for (let depth = 0; depth < keys.length; depth++) {
     const member = onlyMember(container, keys[depth]);
+    const named = `"${keys.slice(0, depth + 1).join(".")}"`;
     if (!member) {
-      let value = [item];
-      for (let k = keys.length - 1; k > depth; k--) value = { [keys[k]]: value };
-      const created = keys.slice(depth).map((_, n) => keys.slice(0, depth + n + 1));
-      return { text: withAppended(text, container, keys[depth], value), created };
+      let built = list ? [value] : value;
+      for (let k = keys.length - 1; k > depth; k--) built = { [keys[k]]: built };
+      const created = [];
+      for (let n = depth + 1; n <= containers; n++) created.push(keys.slice(0, n));
+      return { text: withAppended(text, container, keys[depth], built), created };
     }
-    const list = depth === keys.length - 1;
-    if (list ? !member.value.items : !member.value.members) {
-      throw new Error(`"${keys.slice(0, depth + 1).join(".")}" is ${kind(member.value)}, not ${list ? "a list" : "an object"}`);
+    if (depth === containers) {
+      if (same(text, member.value, value)) return { text, created: [] };
+      throw new Error(`${named} is ${text.slice(member.value.start, member.value.end)}, which vx leaves as it is`);
     }
+    const wanted = list && depth === keys.length - 1 ? "items" : "members";
+    if (!member.value[wanted]) throw new Error(`${named} is ${kind(member.value)}, not ${wanted === "items" ? "a list" : "an object"}`);
     container = member.value;
   }
-  if (container.items.some((span) => same(text, span, item))) return { text, created: [] };
-  return { text: withAppended(text, container, undefined, item), created: [] };
+  if (container.items.some((span) => same(text, span, value))) return { text, created: [] };
+  return { text: withAppended(text, container, undefined, value), created: [] };
 }
 
 // The spans at `keys` in the document `doc`, from the first key's member down; shorter when a
@@ -152,17 +163,27 @@ function membersAlong(doc, keys) {
 }
 
 // The object text `text` without the elements equal to `item` of the list at `keys`, and
-// without the containers on its way that are left empty and that `isOurs` (given a key path)
-// says vx made.
-export function withoutListItem(text, keys, item, isOurs) {
+// without the objects and lists on its way that are left empty and that `isOurs` (given a key
+// path) says vx made.
+export const withoutListItem = (text, keys, item, isOurs) => withoutValueAt(text, keys, item, true, isOurs);
+
+// The same for the member at `keys` when it holds `value`.
+export const withoutMember = (text, keys, value, isOurs) => withoutValueAt(text, keys, value, false, isOurs);
+
+function withoutValueAt(text, keys, value, list, isOurs) {
   for (;;) {
     const along = membersAlong(parseSpans(text), keys);
-    const list = along.length === keys.length ? along.at(-1).member.value : null;
-    const index = (list?.items ?? []).findIndex((span) => same(text, span, item));
+    if (along.length !== keys.length) break;
+    const { parent, member } = along.at(-1);
+    if (!list) {
+      if (same(text, member.value, value)) text = withoutElement(text, parent, parent.members.indexOf(member));
+      break;
+    }
+    const index = (member.value.items ?? []).findIndex((span) => same(text, span, value));
     if (index < 0) break;
-    text = withoutElement(text, list, index);
+    text = withoutElement(text, member.value, index);
   }
-  for (let depth = keys.length; depth > 0; depth--) {
+  for (let depth = list ? keys.length : keys.length - 1; depth > 0; depth--) {
     const along = membersAlong(parseSpans(text), keys.slice(0, depth));
     if (along.length !== depth) continue;
     const { parent, member } = along.at(-1);

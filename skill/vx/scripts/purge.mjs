@@ -31,7 +31,7 @@ import { codexHome, hooksFile, isOwnRules, rulesFile } from "./codex.mjs";
 import { completionFiles, homeDir, hostSkillLink, readInstallRecord } from "./home.mjs";
 import { HOOK_SCRIPT, hookScriptIn, runsHookScript, withoutOwnHooks } from "./hook-command.mjs";
 import { replaceFile } from "./json-text.mjs";
-import { byHand, configFile, configWithoutVx, PLUGIN_ID } from "./openclaw.mjs";
+import { configFile, configWithoutVx, PLUGIN_ID } from "./openclaw.mjs";
 
 // Skill folder name → the aliases that name it and the npm packages that install it: vx's agent
 // table (packaging/agents.tsv) as purge needs it. A test checks that the two agree.
@@ -162,7 +162,7 @@ class Purger {
         say(`removed vx's entries from ${file}`);
         this.removed++;
       } catch (err) {
-        this.fail(`could not remove vx's entries from ${file}: ${err.message}; remove them by hand: ${byHand(skillDir)}`);
+        this.fail(`could not remove vx's entries from ${file}: ${err.message}; remove by hand the entries naming ${PLUGIN_ID} and ${skillDir}`);
       }
     }
   }
