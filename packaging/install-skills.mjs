@@ -378,7 +378,10 @@ function setUpCodex({ codex, hookCommand, json }, home, skillRoot) {
   const done = [];
   try {
     const before = readIfThere(rules);
-    if (before !== null && !codex.isOwnRules(before)) warn(`vx-codex: left ${rules} alone: vx did not write it; Codex asks before vx-codex commands with --yes only by vx's rules`);
+    if (before !== null && !codex.isOwnRules(before))
+      warn(
+        `vx-codex: left ${rules} alone: vx did not write it; Codex asks before vx-codex commands with --yes only by vx's rules`,
+      );
     else {
       writeHostFile(json, rules, codex.rulesText(), created);
       done.push(`rules in ${rules}`);
@@ -411,7 +414,9 @@ function setUpOpenClaw({ openclaw, json }, home, skillDir) {
     const edited = openclaw.configWithVx(readIfThere(file) ?? "", skillDir);
     writeHostFile(json, file, edited.text, created);
     for (const keys of edited.created) created.push({ path: file, keys });
-    say(`vx: set up for OpenClaw in ${file}: the vx-openclaw skill for every state dir, and vx's consent plugin ${openclaw.PLUGIN_ID}, which has OpenClaw ask you before vx-openclaw changes what others see`);
+    say(
+      `vx: set up for OpenClaw in ${file}: the vx-openclaw skill for every state dir, and vx's consent plugin ${openclaw.PLUGIN_ID}, which has OpenClaw ask you before vx-openclaw changes what others see`,
+    );
   } catch (err) {
     warn(`vx-openclaw: OpenClaw is not set up: ${file}: ${err.message}`);
   }
@@ -451,7 +456,12 @@ async function main() {
   // installed.
   const load = (script) => import(pathToFileURL(path.join(scriptsDir, script)).href);
   const places = await load("home.mjs");
-  const hosts = { codex: await load("codex.mjs"), hookCommand: await load("hook-command.mjs"), json: await load("json-text.mjs"), openclaw: await load("openclaw.mjs") };
+  const hosts = {
+    codex: await load("codex.mjs"),
+    hookCommand: await load("hook-command.mjs"),
+    json: await load("json-text.mjs"),
+    openclaw: await load("openclaw.mjs"),
+  };
   let home;
   try {
     home = places.homeDir();

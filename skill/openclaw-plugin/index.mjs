@@ -86,12 +86,15 @@ export default {
       "before_tool_call",
       async (event, ctx) => {
         const command = event.params?.command;
-        if (event.toolName !== "exec" || typeof command !== "string" || (event.toolKind ?? ctx?.toolKind) === "code_mode_exec") return undefined;
+        if (event.toolName !== "exec" || typeof command !== "string" || (event.toolKind ?? ctx?.toolKind) === "code_mode_exec")
+          return undefined;
         return policyFor(await judge(command, ctx?.abortSignal));
       },
       { matcher: ["exec"], priority: 50 },
     );
     // A task id the user set stays theirs.
-    api.on("resolve_exec_env", (_event, ctx) => (!process.env.VX_TASK_ID && ctx?.sessionId ? { VX_TASK_ID: ctx.sessionId } : undefined));
+    api.on("resolve_exec_env", (_event, ctx) =>
+      !process.env.VX_TASK_ID && ctx?.sessionId ? { VX_TASK_ID: ctx.sessionId } : undefined,
+    );
   },
 };

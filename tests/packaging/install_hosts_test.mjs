@@ -50,7 +50,9 @@ const shippedSkills = (() => {
     dir = tempDir();
     fs.cpSync(path.join(repo, "skill", "vx"), path.join(dir, "vx"), { recursive: true });
     fs.rmSync(path.join(dir, "vx", "SKILL.md"));
-    const made = spawnSync("cmake", [`-DOUT=${dir}`, "-P", path.join(repo, "packaging", "agent-skills.cmake")], { encoding: "utf8" });
+    const made = spawnSync("cmake", [`-DOUT=${dir}`, "-P", path.join(repo, "packaging", "agent-skills.cmake")], {
+      encoding: "utf8",
+    });
     assert.equal(made.status, 0, made.stderr);
     return dir;
   };
@@ -63,7 +65,11 @@ function machine() {
   fs.mkdirSync(home);
   const fakeBin = path.join(root, "fakebin");
   write(path.join(fakeBin, "npm"), "#!/bin/sh\necho '{}'\n", 0o755);
-  return { root, home, env: { PATH: `${fakeBin}:${path.dirname(process.execPath)}:/usr/bin:/bin`, HOME: home, USERPROFILE: home } };
+  return {
+    root,
+    home,
+    env: { PATH: `${fakeBin}:${path.dirname(process.execPath)}:/usr/bin:/bin`, HOME: home, USERPROFILE: home },
+  };
 }
 
 // Lays out the package of `command` under the prefix of `m` as `npm install -g` does and runs its
@@ -73,20 +79,30 @@ function npmInstall(m, command, env = {}) {
   const packageDir = path.join(m.root, "npm", "lib", "node_modules", name);
   if (!fs.existsSync(packageDir)) {
     const platform = `@lumo/vx-cli-${process.platform}-${process.arch}`;
-    write(path.join(packageDir, "package.json"), JSON.stringify({ name, bin: { [command]: `bin/${command}` }, optionalDependencies: { [platform]: "1" } }));
+    write(
+      path.join(packageDir, "package.json"),
+      JSON.stringify({ name, bin: { [command]: `bin/${command}` }, optionalDependencies: { [platform]: "1" } }),
+    );
     write(path.join(packageDir, "bin", command), "#!/bin/sh\nexit 1\n", 0o755);
     write(path.join(packageDir, "node_modules", platform, "package.json"), JSON.stringify({ name: platform }));
     write(path.join(packageDir, "node_modules", platform, "bin", "vx"), PROGRAM, 0o755);
     fs.copyFileSync(path.join(repo, "packaging", "install-skills.mjs"), path.join(packageDir, "install-skills.mjs"));
     fs.mkdirSync(path.join(packageDir, "skill"));
-    for (const folder of ["vx", command]) fs.cpSync(path.join(shippedSkills(), folder), path.join(packageDir, "skill", folder), { recursive: true });
+    for (const folder of ["vx", command])
+      fs.cpSync(path.join(shippedSkills(), folder), path.join(packageDir, "skill", folder), { recursive: true });
   }
-  const run = spawnSync(process.execPath, [path.join(packageDir, "install-skills.mjs")], { encoding: "utf8", env: { ...m.env, ...env } });
+  const run = spawnSync(process.execPath, [path.join(packageDir, "install-skills.mjs")], {
+    encoding: "utf8",
+    env: { ...m.env, ...env },
+  });
   return { run, packageDir };
 }
 
 function purge(m, folder, alias) {
-  return spawnSync(process.execPath, [path.join(m.home, ".agents", "skills", folder, "scripts", "purge.mjs"), alias], { encoding: "utf8", env: m.env });
+  return spawnSync(process.execPath, [path.join(m.home, ".agents", "skills", folder, "scripts", "purge.mjs"), alias], {
+    encoding: "utf8",
+    env: m.env,
+  });
 }
 
 const skillDir = (m, folder) => path.join(m.home, ".agents", "skills", folder);
@@ -133,12 +149,27 @@ test("Codex: vx's rules and hooks beside another tool's, written once, and purge
     assert.equal(run.status, 0, `${c.name}: ${run.stderr}`);
     const hooksFile = path.join(c.codex, "hooks.json");
     const rules = path.join(c.codex, "rules", "vx.rules");
-    assert.match(run.stdout, new RegExp(`^vx: set up for Codex: rules in ${rules}, hooks in ${hooksFile}\\. Codex asks you once to trust the hooks .*network_access = true$`, "m"), c.name);
+    assert.match(
+      run.stdout,
+      new RegExp(
+        `^vx: set up for Codex: rules in ${rules}, hooks in ${hooksFile}\\. Codex asks you once to trust the hooks .*network_access = true$`,
+        "m",
+      ),
+      c.name,
+    );
     assert.equal(read(rules), rulesText(), c.name);
     const script = quotedHookScript(path.join(skillDir(m, "vx"), "hooks", "run-hook.cmd"));
     const hooks = JSON.parse(read(hooksFile));
-    assert.deepEqual(hooks.hooks.SessionStart, [{ hooks: [{ type: "command", command: `${script} session-start vx-codex` }] }], c.name);
-    assert.deepEqual(hooks.hooks.PreToolUse[1], { matcher: "Bash", hooks: [{ type: "command", command: `${script} pre-tool-use-vx vx-codex` }] }, c.name);
+    assert.deepEqual(
+      hooks.hooks.SessionStart,
+      [{ hooks: [{ type: "command", command: `${script} session-start vx-codex` }] }],
+      c.name,
+    );
+    assert.deepEqual(
+      hooks.hooks.PreToolUse[1],
+      { matcher: "Bash", hooks: [{ type: "command", command: `${script} pre-tool-use-vx vx-codex` }] },
+      c.name,
+    );
     assert.equal(hooks.note, "kept");
     // Codex asks to trust hooks again when their file changes: a second install leaves it be.
     const written = fs.statSync(hooksFile);
@@ -155,7 +186,13 @@ test("Codex: vx's rules and hooks beside another tool's, written once, and purge
 test("Codex's hooks: vx's earlier entries are replaced, however their command names the script", () => {
   const script = "/home/Zoë O'Brien/.agents/skills/vx/hooks/run-hook.cmd";
   const quoted = quotedHookScript(script);
-  const entry = (command) => ({ matcher: "Bash", hooks: [{ type: "command", command }, { type: "command", command: "my-own.sh" }] });
+  const entry = (command) => ({
+    matcher: "Bash",
+    hooks: [
+      { type: "command", command },
+      { type: "command", command: "my-own.sh" },
+    ],
+  });
   for (const old of [`${script} pre-tool-use-vx`, `${quoted} pre-tool-use-vx`, `"${script}" pre-tool-use-vx vx-codex`]) {
     const text = JSON.stringify({ hooks: { PreToolUse: [entry(old)] } }, null, 2);
     const hooks = JSON.parse(hooksWithVx(text, script)).hooks;
@@ -165,7 +202,11 @@ test("Codex's hooks: vx's earlier entries are replaced, however their command na
   }
   // A command naming the script in a later word is not vx's.
   const other = `/usr/bin/audit ${script}`;
-  assert.equal(JSON.parse(hooksWithVx(JSON.stringify({ hooks: { PreToolUse: [entry(other)] } }), script)).hooks.PreToolUse[0].hooks[0].command, other);
+  assert.equal(
+    JSON.parse(hooksWithVx(JSON.stringify({ hooks: { PreToolUse: [entry(other)] } }), script)).hooks.PreToolUse[0].hooks[0]
+      .command,
+    other,
+  );
   assert.throws(() => hooksWithVx("{ hooks: {} } // JSON5", script), /is not plain JSON/);
   assert.throws(() => hooksWithVx('{"hooks": []}', script), /"hooks" is a list, not an object/);
 });
@@ -199,7 +240,12 @@ test("OpenClaw: vx's entries beside the user's, purge takes exactly them and wha
   const cases = [
     { name: "the user's config", env: {}, file: userConfig, before: OTHERS_CONFIG },
     { name: "no plugins.allow", env: {}, file: userConfig, before: OTHERS_CONFIG_NO_ALLOW },
-    { name: "OPENCLAW_STATE_DIR, no config yet", env: { OPENCLAW_STATE_DIR: stateDir }, file: path.join(stateDir, "openclaw.json"), before: null },
+    {
+      name: "OPENCLAW_STATE_DIR, no config yet",
+      env: { OPENCLAW_STATE_DIR: stateDir },
+      file: path.join(stateDir, "openclaw.json"),
+      before: null,
+    },
   ];
   for (const c of cases) {
     if (c.before !== null) write(c.file, c.before);
@@ -246,7 +292,12 @@ test("OpenClaw: a config that is not plain JSON is left as it is, with what to a
   write(file, byHand);
   const purged = purge(m, "vx-openclaw", "openclaw");
   assert.equal(purged.status, 1);
-  assert.match(purged.stderr, new RegExp(`could not remove vx's entries from .*: it is not plain JSON .*; remove by hand the entries naming vx-consent and ${dir}\n`));
+  assert.match(
+    purged.stderr,
+    new RegExp(
+      `could not remove vx's entries from .*: it is not plain JSON .*; remove by hand the entries naming vx-consent and ${dir}\n`,
+    ),
+  );
   assert.equal(read(file), byHand);
   // One that names nothing of vx's is none of purge's business.
   assert.equal(npmInstall(m, "vx-openclaw").run.status, 0);
@@ -258,13 +309,23 @@ test("OpenClaw: a config that is not plain JSON is left as it is, with what to a
 test("OpenClaw: what stands where vx's entries go is the user's", async () => {
   const { configWithVx } = await import("../../skill/vx/scripts/openclaw.mjs");
   const cases = [
-    { config: { plugins: { entries: { "vx-consent": { enabled: false } } } }, error: /^"plugins\.entries\.vx-consent\.enabled" is false, which vx leaves as it is; add by hand: / },
+    {
+      config: { plugins: { entries: { "vx-consent": { enabled: false } } } },
+      error: /^"plugins\.entries\.vx-consent\.enabled" is false, which vx leaves as it is; add by hand: /,
+    },
     { config: { plugins: [] }, error: /^"plugins" is a list, not an object; add by hand: / },
-    { config: { skills: { load: { extraDirs: "~/skills" } } }, error: /^"skills\.load\.extraDirs" is a single value, not a list; add by hand: / },
+    {
+      config: { skills: { load: { extraDirs: "~/skills" } } },
+      error: /^"skills\.load\.extraDirs" is a single value, not a list; add by hand: /,
+    },
     { config: [], error: /^it holds a list, not an object; add by hand: / },
   ];
   for (const c of cases) {
-    assert.throws(() => configWithVx(JSON.stringify(c.config), "/h/.agents/skills/vx-openclaw"), { message: c.error }, JSON.stringify(c.config));
+    assert.throws(
+      () => configWithVx(JSON.stringify(c.config), "/h/.agents/skills/vx-openclaw"),
+      { message: c.error },
+      JSON.stringify(c.config),
+    );
   }
 });
 

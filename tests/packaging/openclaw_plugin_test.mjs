@@ -20,11 +20,18 @@ process.on("exit", () => fs.rmSync(dir, { recursive: true, force: true }));
 function standIn(name) {
   const file = path.join(dir, "bin", name);
   fs.mkdirSync(path.dirname(file), { recursive: true });
-  fs.writeFileSync(file, `#!/bin/sh\nprintf '%s\\n' "$*" > "${dir}/asked"\ncat >> "${dir}/asked"\nprintf '%s' "$ANSWER"\nexit \${STATUS:-0}\n`, { mode: 0o755 });
+  fs.writeFileSync(
+    file,
+    `#!/bin/sh\nprintf '%s\\n' "$*" > "${dir}/asked"\ncat >> "${dir}/asked"\nprintf '%s' "$ANSWER"\nexit \${STATUS:-0}\n`,
+    { mode: 0o755 },
+  );
   return file;
 }
 
-const answer = (decision, reason) => JSON.stringify({ hookSpecificOutput: { hookEventName: "PreToolUse", permissionDecision: decision, permissionDecisionReason: reason } });
+const answer = (decision, reason) =>
+  JSON.stringify({
+    hookSpecificOutput: { hookEventName: "PreToolUse", permissionDecision: decision, permissionDecisionReason: reason },
+  });
 
 // The handlers the plugin registers, by hook name.
 function registered() {
@@ -42,7 +49,14 @@ test("before exec, vx is asked as the hook script asks it, and its answer become
   const cases = [
     {
       answer: answer("ask", reason),
-      want: { requireApproval: { title: "vx asks before this command", description: reason, severity: "warning", allowedDecisions: ["allow-once", "deny"] } },
+      want: {
+        requireApproval: {
+          title: "vx asks before this command",
+          description: reason,
+          severity: "warning",
+          allowedDecisions: ["allow-once", "deny"],
+        },
+      },
     },
     { answer: answer("deny", reason), want: { block: true, blockReason: reason } },
     { answer: "", want: undefined },
@@ -68,14 +82,35 @@ test("the first program there judges; when none can, a command naming vx needs a
   const judgeProgram = standIn("judge");
   const missing = path.join(dir, "bin", "missing");
   process.env.ANSWER = answer("ask", "asked by the judge");
-  assert.deepEqual(await judge("vx-openclaw delete a --yes", undefined, [missing, judgeProgram]), { decision: "ask", reason: "asked by the judge" });
-  const unjudged = "This command names vx, and vx's hook could not run vx to tell whether it confirms with --yes what vx holds back. Allow it only if you agreed to this.";
+  assert.deepEqual(await judge("vx-openclaw delete a --yes", undefined, [missing, judgeProgram]), {
+    decision: "ask",
+    reason: "asked by the judge",
+  });
+  const unjudged =
+    "This command names vx, and vx's hook could not run vx to tell whether it confirms with --yes what vx holds back. Allow it only if you agreed to this.";
   const cases = [
-    { name: "none there", programs: [missing], command: "VX-OPENCLAW delete a --yes", want: { decision: "ask", reason: unjudged } },
+    {
+      name: "none there",
+      programs: [missing],
+      command: "VX-OPENCLAW delete a --yes",
+      want: { decision: "ask", reason: unjudged },
+    },
     { name: "none there, no vx named", programs: [missing], command: "ls -l", want: null },
     // An older vx that knows no host's command fails: it cannot judge for OpenClaw.
-    { name: "the judge fails", programs: [judgeProgram], status: "3", command: "vx-openclaw delete a --yes", want: { decision: "ask", reason: unjudged } },
-    { name: "the judge answers no JSON", programs: [judgeProgram], answer: "{", command: "vx-openclaw read file a", want: { decision: "ask", reason: unjudged } },
+    {
+      name: "the judge fails",
+      programs: [judgeProgram],
+      status: "3",
+      command: "vx-openclaw delete a --yes",
+      want: { decision: "ask", reason: unjudged },
+    },
+    {
+      name: "the judge answers no JSON",
+      programs: [judgeProgram],
+      answer: "{",
+      command: "vx-openclaw read file a",
+      want: { decision: "ask", reason: unjudged },
+    },
   ];
   for (const c of cases) {
     process.env.STATUS = c.status ?? "0";

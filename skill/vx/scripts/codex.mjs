@@ -27,7 +27,11 @@ const RULES = [
   {
     pattern: '[["vx-codex", "vx"], "write", ["file", "patch"], "--yes"]',
     match: ["vx-codex write file --yes notes/plan.md", "vx write patch --yes"],
-    notMatch: ["vx-codex write file notes/plan.md --yes", "vx-codex write file --temporary notes/plan.md", "vx-codex read file notes/plan.md"],
+    notMatch: [
+      "vx-codex write file notes/plan.md --yes",
+      "vx-codex write file --temporary notes/plan.md",
+      "vx-codex read file notes/plan.md",
+    ],
   },
   {
     pattern: '[["vx-codex", "vx"], ["upload", "delete"], "--yes"]',
@@ -44,7 +48,10 @@ export function rulesText() {
       `prefix_rule(\n    pattern = ${rule.pattern},\n    decision = "prompt",\n    justification = ${JSON.stringify(JUSTIFICATION)},\n` +
       `    match = ${starlarkList(rule.match)},\n    not_match = ${starlarkList(rule.notMatch)},\n)\n`,
   );
-  return [`${RULES_HEADER}\n# Codex asks the user before a vx command with --yes right after its command words runs.\n`, ...rules].join("\n");
+  return [
+    `${RULES_HEADER}\n# Codex asks the user before a vx command with --yes right after its command words runs.\n`,
+    ...rules,
+  ].join("\n");
 }
 
 // Whether the rules file text `text` is vx's.

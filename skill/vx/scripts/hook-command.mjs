@@ -21,7 +21,9 @@ export function quotedHookScript(file, windows = WINDOWS) {
   const refused = /[\r\n]/.test(file) ? "a line break" : windows ? /[$`"]/.exec(file)?.[0] : undefined;
   if (refused) {
     const what = refused === '"' ? `a '"'` : refused.length === 1 ? `a "${refused}"` : refused;
-    throw new Error(`the hook script's path ${JSON.stringify(file)} cannot be written safely in a hook command (it holds ${what})`);
+    throw new Error(
+      `the hook script's path ${JSON.stringify(file)} cannot be written safely in a hook command (it holds ${what})`,
+    );
   }
   if (windows) return `"${file.replaceAll("\\", "/")}"`;
   return `'${file.replaceAll("'", "'\\''")}'`;
@@ -46,7 +48,7 @@ function programWord(command) {
       for (i++; ; i++) {
         if (i >= command.length || command[i] === "$" || command[i] === "`") return null;
         if (command[i] === '"') break;
-        if (command[i] === "\\" && i + 1 < command.length && "$`\"\\\n".includes(command[i + 1])) {
+        if (command[i] === "\\" && i + 1 < command.length && '$`"\\\n'.includes(command[i + 1])) {
           if (command[++i] !== "\n") word += command[i];
           continue;
         }

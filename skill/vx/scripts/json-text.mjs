@@ -141,7 +141,8 @@ function withValueAt(text, keys, value, list) {
       throw new Error(`${named} is ${text.slice(member.value.start, member.value.end)}, which vx leaves as it is`);
     }
     const wanted = list && depth === keys.length - 1 ? "items" : "members";
-    if (!member.value[wanted]) throw new Error(`${named} is ${kind(member.value)}, not ${wanted === "items" ? "a list" : "an object"}`);
+    if (!member.value[wanted])
+      throw new Error(`${named} is ${kind(member.value)}, not ${wanted === "items" ? "a list" : "an object"}`);
     container = member.value;
   }
   if (container.items.some((span) => same(text, span, value))) return { text, created: [] };

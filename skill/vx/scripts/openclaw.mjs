@@ -27,7 +27,9 @@ export function configFile(home, env = process.env) {
 export function entries(skillDir, allowList) {
   return [
     { keys: ["skills", "load", "extraDirs"], item: skillDir },
-    allowList ? { keys: ["plugins", "allow"], item: PLUGIN_ID } : { keys: ["plugins", "entries", PLUGIN_ID, "enabled"], value: true },
+    allowList
+      ? { keys: ["plugins", "allow"], item: PLUGIN_ID }
+      : { keys: ["plugins", "entries", PLUGIN_ID, "enabled"], value: true },
     { keys: ["plugins", "load", "paths"], item: pluginDir(skillDir) },
   ];
 }
@@ -38,7 +40,9 @@ const hasAllowList = (text) => Array.isArray(parsePlainJson(text)?.plugins?.allo
 // The entries as a person adds them by hand, for when vx cannot.
 const byHand = (skillDir, allowList) =>
   entries(skillDir, allowList)
-    .map(({ keys, item, value }) => `${keys.join(".")}: ${item === undefined ? JSON.stringify(value) : `[${JSON.stringify(item)}]`}`)
+    .map(
+      ({ keys, item, value }) => `${keys.join(".")}: ${item === undefined ? JSON.stringify(value) : `[${JSON.stringify(item)}]`}`,
+    )
     .join(", ");
 
 // The config text `text` (empty for none) with vx's entries; every other byte stays. Gives

@@ -162,7 +162,9 @@ class Purger {
         say(`removed vx's entries from ${file}`);
         this.removed++;
       } catch (err) {
-        this.fail(`could not remove vx's entries from ${file}: ${err.message}; remove by hand the entries naming ${PLUGIN_ID} and ${skillDir}`);
+        this.fail(
+          `could not remove vx's entries from ${file}: ${err.message}; remove by hand the entries naming ${PLUGIN_ID} and ${skillDir}`,
+        );
       }
     }
   }
