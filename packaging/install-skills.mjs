@@ -26,7 +26,8 @@
 //                $OPENCLAW_STATE_DIR/openclaw.json, else ~/.openclaw/openclaw.json), the skill
 //                folder in skills.load.extraDirs (OpenClaw's `agent exec` reads no
 //                ~/.agents/skills) and vx's consent plugin, which ships in the skill folder, in
-//                plugins.allow and plugins.load.paths.
+//                plugins.load.paths, named in plugins.allow where the config has that list and
+//                else enabled in plugins.entries (a list vx started would switch off the rest).
 //
 // A prefix's install sets up Codex and OpenClaw only where their folders are there already. The
 // hosts' JSON files are edited in their text, every other byte kept, and only when they are plain
@@ -500,7 +501,7 @@ async function main() {
     const { starts, trouble } = probe(name, program);
     if (trouble) warn(trouble);
     if (!starts) continue;
-    const earlier = before.get(name) ?? places.readInstallRecord("");
+    const earlier = before.get(name) ?? { files: [], created: [] };
     let installed = { files: [] };
     if (fromNpm) {
       const { written, missing } = writeCompletions(places, home, name, program, new Set(earlier.files));

@@ -134,9 +134,13 @@ class Purger {
   removeCodexSetUp(record, home, hookScript) {
     for (const dir of new Set([record.codexHome || codexHome(home), codexHome(home)])) {
       const rules = rulesFile(dir);
-      const text = readIfThere(rules);
-      if (text !== null && isOwnRules(text)) this.remove(rules);
-      else if (text !== null) say(`left ${rules} alone: vx did not write it`);
+      try {
+        const text = readIfThere(rules);
+        if (text !== null && isOwnRules(text)) this.remove(rules);
+        else if (text !== null) say(`left ${rules} alone: vx did not write it`);
+      } catch (err) {
+        this.fail(`could not read ${rules}: ${err.message}`);
+      }
       this.unregisterHooks(hooksFile(dir), [hookScript]);
     }
   }
