@@ -125,6 +125,23 @@ test("each command's program goes to its skill folder's bin/; the shared folder 
   assert.ok(fs.existsSync(path.join(skillDir(m, "vx-openclaw"), "plugin", "openclaw.plugin.json")));
 });
 
+test("a prefix's install (the Debian package's) sets up only the hosts that are there", () => {
+  const m = machine();
+  const share = path.join(m.root, "usr", "share", "vx");
+  fs.cpSync(shippedSkills(), path.join(share, "skill"), { recursive: true });
+  fs.copyFileSync(path.join(repo, "packaging", "install-skills.mjs"), path.join(share, "install-skills.mjs"));
+  for (const command of ["vx-codex", "vx-openclaw"]) write(path.join(m.root, "usr", "bin", command), PROGRAM, 0o755);
+  fs.mkdirSync(path.join(m.home, ".codex"));
+  const run = spawnSync(process.execPath, [path.join(share, "install-skills.mjs")], { encoding: "utf8", env: m.env });
+  assert.equal(run.status, 0, run.stderr);
+  assert.match(run.stdout, /^vx: set up for Codex: /m);
+  assert.ok(fs.existsSync(path.join(m.home, ".codex", "rules", "vx.rules")));
+  assert.doesNotMatch(run.stdout, /OpenClaw/);
+  assert.ok(!fs.existsSync(path.join(m.home, ".openclaw")));
+  // The prefix's commands are on PATH: the skill folders get no copy.
+  assert.ok(!fs.existsSync(path.join(skillDir(m, "vx-codex"), "bin")));
+});
+
 // Another tool's hooks and keys, laid out by hand.
 const OTHERS_HOOKS = `{
   "hooks": {
