@@ -1,12 +1,15 @@
 # Writes each agent's skill folder from skill/agent-SKILL.md.in, one per row of packaging/agents.tsv
-# but the shared folder vx, which has its own SKILL.md:
+# but the shared folder vx, which has its own SKILL.md, with the host's plugin from
+# skill/<channel>-plugin/ where there is one (OpenClaw's consent plugin):
 #
-#   cmake -DOUT=DIR -P packaging/agent-skills.cmake    writes DIR/<command>/SKILL.md
+#   cmake -DOUT=DIR -P packaging/agent-skills.cmake    writes DIR/<command>/SKILL.md and
+#                                                      DIR/<command>/plugin/
 #
 # CMakeLists.txt includes it to write them into the build at configure time.
 
 set(VX_AGENTS_TSV ${CMAKE_CURRENT_LIST_DIR}/agents.tsv)
 set(VX_AGENT_SKILL_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/../skill/agent-SKILL.md.in)
+set(VX_SKILL_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/../skill)
 
 # What differs between the hosts, for the template: HOST_NOTES, paragraphs up front, each followed
 # by an empty line (empty for none), and TASK_ID, where the task identifier comes from.
@@ -50,6 +53,11 @@ function(vx_write_agent_skills out)
     if(NOT "${COMMAND}" STREQUAL "vx")
       vx_host_texts(${CHANNEL})
       configure_file(${VX_AGENT_SKILL_TEMPLATE} ${out}/${COMMAND}/SKILL.md @ONLY)
+      # configure_file, so that a configured build is configured again when a file changes.
+      file(GLOB plugin_files RELATIVE ${VX_SKILL_SOURCE_DIR}/${CHANNEL}-plugin ${VX_SKILL_SOURCE_DIR}/${CHANNEL}-plugin/*)
+      foreach(plugin_file IN LISTS plugin_files)
+        configure_file(${VX_SKILL_SOURCE_DIR}/${CHANNEL}-plugin/${plugin_file} ${out}/${COMMAND}/plugin/${plugin_file} COPYONLY)
+      endforeach()
     endif()
   endforeach()
 endfunction()

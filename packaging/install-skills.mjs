@@ -11,24 +11,42 @@
 // package.json), or else those in the bin folder of the prefix it was installed under
 // (<prefix>/share/vx/install-skills.mjs: <prefix>/bin). An npm package's commands are first made
 // the vx program of this machine, from the platform package npm installed with it (one of its
-// optional dependencies, such as @lumo/vx-cli-linux-arm64). For each of them it checks that the
-// program starts and can load libcurl; when `vx` itself (Claude Code's command) is among them, it
-// runs `vx symbol_link ~/.claude/skills`, which links the skill for Claude Code and registers its
-// hooks in ~/.claude/settings.json. An npm install also writes each command's completion scripts
-// where bash, zsh and fish look for a user's own, each by a rename, so that a link there is
-// replaced and never written through; a file there that vx did not write stays. Hermes, which
-// reads its skills from $HERMES_HOME/skills, gets a link there to its folder. The completion
-// scripts are listed in the folder's .installed.json, so `vx purge` removes them with the folder.
-// npm hides what install scripts print unless told --foreground-scripts: every line is also kept
-// in ~/.agents/skills/vx/install.log.
+// optional dependencies, such as @lumo/vx-cli-linux-arm64), and the program also goes into each
+// command's skill folder as bin/<command> (bin/<command>.exe on Windows), where vx's hook script
+// and OpenClaw's consent plugin find it when the agent host's PATH has no vx. For each command it
+// checks that the program starts and can load libcurl, then sets up the command's agent host:
 //
-// An earlier copy of a folder is replaced whole, except that the SKILL.md of the shared folder vx
-// belongs to the vx package alone: an agent's package ships that folder (it holds the hooks and
-// the updater) without it, and keeps one that the vx package installed. Every agent's folder gets
-// its own copy of the shared removal script (vx/scripts/purge.mjs), so `vx purge` finds it with
-// that agent alone installed, with the module it shares with the updater (home.mjs). The home
-// directory is the one vx and the agent hosts use (home.mjs): USERPROFILE, else HOME, else the
-// account's home directory.
+//   vx           `vx symbol_link ~/.claude/skills`, which links the skill for Claude Code and
+//                registers its hooks in ~/.claude/settings.json;
+//   vx-codex     vx's rules in $CODEX_HOME/rules/vx.rules (by default ~/.codex), by which Codex
+//                asks the user before a vx-codex command with --yes right after its command
+//                words, and vx's hooks in $CODEX_HOME/hooks.json, beside every other hook there
+//                (Codex runs them once the user trusts them);
+//   vx-openclaw  in OpenClaw's config ($OPENCLAW_CONFIG_PATH, else
+//                $OPENCLAW_STATE_DIR/openclaw.json, else ~/.openclaw/openclaw.json), the skill
+//                folder in skills.load.extraDirs (OpenClaw's `agent exec` reads no
+//                ~/.agents/skills) and vx's consent plugin, which ships in the skill folder, in
+//                plugins.load.paths, named in plugins.allow where the config has that list and
+//                else enabled in plugins.entries (a list vx started would switch off the rest).
+//
+// A prefix's install sets up Codex and OpenClaw only where their folders are there already. The
+// hosts' JSON files are edited in their text, every other byte kept, and only when they are plain
+// JSON: else one line says what to add by hand. An npm install also writes each command's
+// completion scripts where bash, zsh and fish look for a user's own, each by a rename, so that a
+// link there is replaced and never written through; a file there that vx did not write stays.
+// Hermes, which reads its skills from $HERMES_HOME/skills, gets a link there to its folder. What
+// an install put or made elsewhere (the completion scripts, the hosts' files, folders and keys
+// that were not there before) is listed in the folder's .installed.json, so `vx purge` removes it
+// with the folder. npm hides what install scripts print unless told --foreground-scripts: every
+// line is also kept in ~/.agents/skills/vx/install.log.
+//
+// An earlier copy of a folder is replaced whole, except that the SKILL.md (and bin/) of the
+// shared folder vx belongs to the vx package alone: an agent's package ships that folder (it
+// holds the hooks and the updater) without it, and keeps one that the vx package installed.
+// Every agent's folder gets its own copy of the shared removal script (vx/scripts/purge.mjs), so
+// `vx purge` finds it with that agent alone installed, with the modules it shares with this
+// script (SHARED_SCRIPTS). The home directory is the one vx and the agent hosts use (home.mjs):
+// USERPROFILE, else HOME, else the account's home directory.
 //
 // Exit status 0 when the folders are in place, whatever else could not be set up (each such
 // trouble is one line that says what to run); 1 when a folder could not be put in place, or when
@@ -44,8 +62,9 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const REQUIREMENTS =
   "Linux x86-64 or arm64 with glibc 2.35 or newer and libcurl (libcurl.so.4; Debian and Ubuntu: libcurl4), or Windows x64";
 
-// The removal script and the module it needs, which every skill folder gets a copy of.
-const SHARED_SCRIPTS = ["purge.mjs", "home.mjs"];
+// The removal script and the modules it shares with this script (home.mjs also with the
+// updater), which every skill folder gets a copy of.
+const SHARED_SCRIPTS = ["purge.mjs", "home.mjs", "json-text.mjs", "hook-command.mjs", "codex.mjs", "openclaw.mjs"];
 
 // `file` as one word of a command line to type.
 function commandWord(file) {
@@ -56,8 +75,8 @@ function commandWord(file) {
 // Copies `source` next to `dest` first, with copies of the shared scripts in `scriptsDir` it has
 // none of its own of, and swaps it in, so an interrupted run never leaves half a folder behind. A
 // link at `dest` (a developer's checkout) is replaced, not followed. With `keepSkill`, when
-// `source` has no SKILL.md, the SKILL.md and .installed.json at `dest` stay: they belong to the
-// package that does ship it.
+// `source` has no SKILL.md, the SKILL.md, .installed.json and bin/ at `dest` stay: they belong
+// to the package that does ship it.
 function replaceFolder(source, dest, scriptsDir, keepSkill) {
   const staging = `${dest}.installing-${process.pid}`;
   fs.rmSync(staging, { recursive: true, force: true });
@@ -69,8 +88,9 @@ function replaceFolder(source, dest, scriptsDir, keepSkill) {
     fs.copyFileSync(path.join(scriptsDir, script), own);
   }
   if (keepSkill && !fs.existsSync(path.join(staging, "SKILL.md"))) {
-    for (const name of ["SKILL.md", ".installed.json"]) {
-      if (isFile(path.join(dest, name))) fs.copyFileSync(path.join(dest, name), path.join(staging, name));
+    for (const name of ["SKILL.md", ".installed.json", "bin"]) {
+      const kept = path.join(dest, name);
+      if (isFile(kept) || (name === "bin" && isFolder(kept))) fs.cpSync(kept, path.join(staging, name), { recursive: true });
     }
   }
   fs.rmSync(dest, { recursive: true, force: true });
@@ -80,6 +100,14 @@ function replaceFolder(source, dest, scriptsDir, keepSkill) {
 function isFile(file) {
   try {
     return fs.lstatSync(file).isFile();
+  } catch {
+    return false;
+  }
+}
+
+function isFolder(dir) {
+  try {
+    return fs.lstatSync(dir).isDirectory();
   } catch {
     return false;
   }
@@ -157,19 +185,36 @@ export function findPlatformProgram(manifest, packageDir = here, system = proces
 export function placeProgram({ program, windows }, commands, packageDir = here) {
   for (const [command, file] of commands) {
     const dest = windows ? `${file}.exe` : file;
-    const staging = `${dest}.installing-${process.pid}`;
-    fs.rmSync(staging, { force: true });
-    try {
-      fs.linkSync(program, staging);
-    } catch {
-      fs.copyFileSync(program, staging);
-      fs.chmodSync(staging, 0o755);
-    }
-    fs.renameSync(staging, dest);
+    linkOrCopy(program, dest);
     if (windows) {
       pointShimsAt(packageDir, command, dest);
       commands.set(command, dest);
     }
+  }
+}
+
+// Puts `program` at `dest` by a rename: hard-linked where it can be, else copied.
+function linkOrCopy(program, dest) {
+  const staging = `${dest}.installing-${process.pid}`;
+  fs.rmSync(staging, { force: true });
+  try {
+    fs.linkSync(program, staging);
+  } catch {
+    fs.copyFileSync(program, staging);
+    fs.chmodSync(staging, 0o755);
+  }
+  fs.renameSync(staging, dest);
+}
+
+// Puts the program in the bin/ of each command's skill folder under `skillRoot`, under the
+// command's name (<command>.exe on Windows), where vx's hook script and OpenClaw's consent plugin
+// find it when no vx is on the PATH the agent host gives them.
+export function placeInSkillFolders({ program, windows }, commands, skillRoot) {
+  for (const command of commands.keys()) {
+    if (!isFolder(path.join(skillRoot, command))) continue;
+    const bin = path.join(skillRoot, command, "bin");
+    fs.mkdirSync(bin, { recursive: true });
+    linkOrCopy(program, path.join(bin, windows ? `${command}.exe` : command));
   }
 }
 
@@ -222,16 +267,6 @@ function probe(name, program) {
     return { starts: true, trouble: `${name}: libcurl cannot be loaded (${detail}); every request needs it: install libcurl4` };
   }
   return { starts: true, trouble: "" };
-}
-
-// The files an earlier install listed in the skill folder `dir`'s .installed.json.
-function installedBefore(dir) {
-  try {
-    const files = JSON.parse(fs.readFileSync(path.join(dir, ".installed.json"), "utf8")).files;
-    return new Set(Array.isArray(files) ? files : []);
-  } catch {
-    return new Set();
-  }
 }
 
 // Writes the completion scripts that `program` prints for itself, each by a rename over its path,
@@ -304,6 +339,100 @@ function setUpClaudeCode(home, vx) {
   else say(`vx: set up for Claude Code: ${link}, hooks in ${after("vx: registered hooks → ")}`);
 }
 
+// The folders that making `dir` makes, the outermost first: none when it is there.
+function makeFolders(dir) {
+  const first = fs.mkdirSync(dir, { recursive: true });
+  if (!first) return [];
+  const made = [];
+  for (let d = dir; d.length >= first.length; d = path.dirname(d)) made.unshift(d);
+  return made;
+}
+
+// The text of `file`, or null when there is none; other failures throw.
+function readIfThere(file) {
+  try {
+    return fs.readFileSync(file, "utf8");
+  } catch (err) {
+    if (err.code === "ENOENT" || err.code === "ENOTDIR") return null;
+    throw err;
+  }
+}
+
+// Writes `text` as the host's file `file` unless it holds that already (rewriting Codex's hooks
+// would make it ask for trust again); a file it makes goes into `created`.
+function writeHostFile(hosts, file, text, created) {
+  for (const dir of makeFolders(path.dirname(file))) created.push({ path: dir });
+  const before = readIfThere(file);
+  if (before === text) return;
+  hosts.replaceFile(file, text);
+  if (before === null) created.push({ path: file });
+}
+
+// Codex's set-up: vx's rules, by which Codex asks before a vx-codex command that confirms with
+// --yes, and vx's hooks, which turn away every other spelling of one. Gives what goes into the
+// folder's install record.
+function setUpCodex({ codex, hookCommand, json }, home, skillRoot) {
+  const dir = codex.codexHome(home);
+  const created = [];
+  const rules = codex.rulesFile(dir);
+  const hooks = codex.hooksFile(dir);
+  const done = [];
+  try {
+    const before = readIfThere(rules);
+    if (before !== null && !codex.isOwnRules(before))
+      warn(
+        `vx-codex: left ${rules} alone: vx did not write it; Codex asks before vx-codex commands with --yes only by vx's rules`,
+      );
+    else {
+      writeHostFile(json, rules, codex.rulesText(), created);
+      done.push(`rules in ${rules}`);
+    }
+  } catch (err) {
+    warn(`vx-codex: could not write ${rules}: ${err.message}`);
+  }
+  try {
+    writeHostFile(json, hooks, codex.hooksWithVx(readIfThere(hooks) ?? "", hookCommand.hookScriptIn(skillRoot)), created);
+    done.push(`hooks in ${hooks}`);
+  } catch (err) {
+    warn(`vx-codex: vx's hooks are not in ${hooks}: ${err.message}`);
+  }
+  if (done.length > 0) {
+    say(
+      `vx: set up for Codex: ${done.join(", ")}. Codex asks you once to trust the hooks (/hooks in codex; untrusted hooks do not run in codex exec). ` +
+        `vx-codex needs network access in Codex's sandbox: in ${path.join(dir, "config.toml")}, sandbox_mode = "workspace-write" and, under [sandbox_workspace_write], network_access = true`,
+    );
+  }
+  return { codexHome: dir, created };
+}
+
+// OpenClaw's set-up: entries in its config that show the vx-openclaw skill folder `skillDir`
+// in every state dir and load vx's consent plugin from it. A config that is not plain JSON is
+// left as it is, with a line saying what to add. Gives what goes into the install record.
+function setUpOpenClaw({ openclaw, json }, home, skillDir) {
+  const file = openclaw.configFile(home);
+  const created = [];
+  try {
+    const edited = openclaw.configWithVx(readIfThere(file) ?? "", skillDir);
+    writeHostFile(json, file, edited.text, created);
+    for (const keys of edited.created) created.push({ path: file, keys });
+    say(
+      `vx: set up for OpenClaw in ${file}: the vx-openclaw skill for every state dir, and vx's consent plugin ${openclaw.PLUGIN_ID}, which has OpenClaw ask you before vx-openclaw changes what others see`,
+    );
+  } catch (err) {
+    warn(`vx-openclaw: OpenClaw is not set up: ${file}: ${err.message}`);
+  }
+  return { openclawConfig: file, created };
+}
+
+// A host's set-up record with what an earlier install made and that is still there: vx made it,
+// though this install found it in place.
+function withEarlier(record, earlier) {
+  const key = (c) => JSON.stringify([c.path, c.keys ?? null]);
+  const made = new Set(record.created.map(key));
+  const kept = earlier.created.filter((c) => !made.has(key(c)) && fs.existsSync(c.path));
+  return { ...record, created: [...kept, ...record.created] };
+}
+
 // Every line said, for install.log: npm shows them only with --foreground-scripts.
 const said = [];
 
@@ -324,8 +453,16 @@ async function main() {
     warn(`vx: ${shipped} holds no vx skill folder`);
     return 1;
   }
-  // The module that knows vx's home, from the skill folders about to be installed.
-  const places = await import(pathToFileURL(path.join(scriptsDir, "home.mjs")).href);
+  // The modules that know vx's home and the hosts' files, from the skill folders about to be
+  // installed.
+  const load = (script) => import(pathToFileURL(path.join(scriptsDir, script)).href);
+  const places = await load("home.mjs");
+  const hosts = {
+    codex: await load("codex.mjs"),
+    hookCommand: await load("hook-command.mjs"),
+    json: await load("json-text.mjs"),
+    openclaw: await load("openclaw.mjs"),
+  };
   let home;
   try {
     home = places.homeDir();
@@ -348,7 +485,7 @@ async function main() {
     .filter((e) => e.isDirectory())
     .map((e) => e.name)
     .sort();
-  const ours = new Map(folders.map((folder) => [folder, installedBefore(path.join(skillRoot, folder))]));
+  const before = new Map(folders.map((folder) => [folder, places.readInstallRecord(path.join(skillRoot, folder))]));
   for (const folder of folders) {
     replaceFolder(path.join(shipped, folder), path.join(skillRoot, folder), scriptsDir, folder === "vx");
   }
@@ -356,19 +493,31 @@ async function main() {
   for (const folder of folders) linkForHost(places, home, skillRoot, folder);
 
   const { commands, fromNpm } = installedCommands(folders, manifest);
-  if (found) placeProgram(found, commands);
+  if (found) {
+    placeProgram(found, commands);
+    placeInSkillFolders(found, commands, skillRoot);
+  }
   for (const [name, program] of commands) {
     const { starts, trouble } = probe(name, program);
     if (trouble) warn(trouble);
     if (!starts) continue;
-    const installed = { files: [] };
+    const earlier = before.get(name) ?? { files: [], created: [] };
+    let installed = { files: [] };
     if (fromNpm) {
-      const { written, missing } = writeCompletions(places, home, name, program, ours.get(name) ?? new Set());
+      const { written, missing } = writeCompletions(places, home, name, program, new Set(earlier.files));
       installed.files = written;
       if (missing.length > 0) warn(`${name}: no completion script for ${missing.join(", ")} (\`${name} completion\` gave none)`);
     }
-    if (fs.existsSync(path.join(skillRoot, name))) {
-      fs.writeFileSync(path.join(skillRoot, name, ".installed.json"), JSON.stringify(installed, null, 2) + "\n");
+    // A host is set up by its own package, and by a prefix's install where the host is there.
+    const skillDir = path.join(skillRoot, name);
+    if (name === "vx-codex" && (fromNpm || fs.existsSync(hosts.codex.codexHome(home)))) {
+      installed = { ...installed, ...withEarlier(setUpCodex(hosts, home, skillRoot), earlier) };
+    }
+    if (name === "vx-openclaw" && (fromNpm || fs.existsSync(path.dirname(hosts.openclaw.configFile(home))))) {
+      installed = { ...installed, ...withEarlier(setUpOpenClaw(hosts, home, skillDir), earlier) };
+    }
+    if (fs.existsSync(skillDir)) {
+      fs.writeFileSync(path.join(skillDir, ".installed.json"), JSON.stringify(installed, null, 2) + "\n");
     }
     if (name === "vx") setUpClaudeCode(home, program);
   }

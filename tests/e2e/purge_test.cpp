@@ -531,5 +531,85 @@ TEST(PurgeInUsersHomes, TakesExactlyVxsHooks) {
   }
 }
 
+// Writes `text` as the file `path`, making its folders.
+void writeFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The string `text` as JSON writes it.
+std::string jsonString(const std::string& text) { return nlohmann::json(text).dump(); }
+
+// What the installs of the Codex and OpenClaw packages added in a user's home goes with `vx purge
+// codex openclaw`, cut out of the hosts' files so that what other tools and the user wrote stays
+// byte for byte: vx's rules file (a rules file of the user's stays), vx's hooks in Codex's
+// hooks.json, vx's entries in OpenClaw's config, and the keys vx made there.
+TEST(PurgeInUsersHomes, TakesExactlyVxsCodexAndOpenClawSetUp) {
+  if (windowsVxUnderTest()) GTEST_SKIP() << "the POSIX hook commands are what this home holds";
+  const auto node = lookPath("node");
+  if (!node) GTEST_SKIP() << "node is not installed";
+  for (const std::string& name : userHomeNames()) {
+    // Node.js loads no module from a POSIX path holding a backslash, purge.mjs included.
+    if (name.find('\\') != std::string::npos) continue;
+    SCOPED_TRACE(name);
+    UserHome home(name);
+    home.installSkill();
+    const fs::path skills = home.path() / ".agents/skills";
+    const std::string quoted = "'" + text::replaceAll(home.hookScript().string(), "'", "'\\''") + "'";
+    const auto hook = [&](const std::string& event) {
+      return R"({"type": "command", "command": )" + jsonString(quoted + " " + event + " vx-codex") + "}";
+    };
+    const std::string othersHooks = R"({
+  "hooks": {
+    "PreToolUse": [
+      {"matcher": "Bash", "hooks": [{"type": "command", "command": "/opt/guard/run-hook.cmd check"}]})";
+    const std::string codexHooks =
+        othersHooks + ",\n      {\"matcher\": \"Bash\", \"hooks\": [" + hook("pre-tool-use-vx") +
+        "]}\n    ],\n    \"SessionStart\": [{\"hooks\": [" + hook("session-start") + "]}]\n  }\n}\n";
+    const fs::path hooksFile = home.path() / ".codex/hooks.json";
+    writeFile(hooksFile, codexHooks);
+    writeFile(
+        home.path() / ".codex/rules/vx.rules",
+        "# vx's rules for Codex, written by vx's installer; `vx-codex purge codex` removes this file.\n");
+    writeFile(home.path() / ".codex/rules/default.rules", "prefix_rule(pattern = [\"ls\"])\n");
+
+    const fs::path openclawDir = skills / "vx-openclaw";
+    const std::string othersConfig =
+        "{\n  \"plugins\": {\n    \"allow\": [\"other\"],\n    \"load\": {\"paths\": [\"/opt/other\"]}";
+    const fs::path configFile = home.path() / ".openclaw/openclaw.json";
+    writeFile(configFile,
+              "{\n  \"plugins\": {\n    \"allow\": [\"other\", \"vx-consent\"],\n    \"load\": {\"paths\": "
+              "[\"/opt/other\", " +
+                  jsonString((openclawDir / "plugin").string()) +
+                  "]}\n  },\n  \"skills\": {\"load\": {\"extraDirs\": [" + jsonString(openclawDir.string()) +
+                  "]}}\n}\n");
+    // vx made "skills" with what is in it; "plugins" was there.
+    nlohmann::json created = nlohmann::json::array();
+    for (const auto& keys :
+         {std::vector<std::string>{"skills"}, {"skills", "load"}, {"skills", "load", "extraDirs"}}) {
+      created.push_back({{"path", configFile.string()}, {"keys", keys}});
+    }
+    writeFile(openclawDir / ".installed.json", nlohmann::json{{"files", nlohmann::json::array()},
+                                                              {"openclawConfig", configFile.string()},
+                                                              {"created", created}}
+                                                   .dump());
+    fs::create_directories(skills / "vx-codex");
+
+    std::map<std::string, std::string> env = home.env();
+    env["PATH"] += ":" + fs::path(*node).parent_path().string();
+    RunResult purged = runProgram(home.path(), {"purge", "codex", "openclaw"}, RunOptions{.env = env});
+    EXPECT_EQ(purged.status, 0) << purged;
+    EXPECT_NE(purged.out.find("vx purge: removed vx's hooks from " + hooksFile.string() + "\n"),
+              std::string::npos)
+        << purged;
+    EXPECT_EQ(readFile(hooksFile), othersHooks + "\n    ]\n  }\n}\n");
+    EXPECT_FALSE(fs::exists(home.path() / ".codex/rules/vx.rules"));
+    EXPECT_TRUE(fs::exists(home.path() / ".codex/rules/default.rules"));
+    EXPECT_EQ(readFile(configFile), othersConfig + "\n  }\n}\n");
+    EXPECT_FALSE(fs::exists(skills / "vx-codex"));
+    EXPECT_FALSE(fs::exists(openclawDir));
+  }
+}
+
 }  // namespace
 }  // namespace vx::test

@@ -438,4 +438,27 @@ globally_installed @lumo/vx-cli || fail "purging hermes uninstalled @lumo/vx-cli
 [ ! -e "$home/.config/fish/completions/vx-hermes.fish" ] || fail "vx-hermes's completion is still there"
 [ -L "$home/.claude/skills/vx" ] || fail "purging hermes removed Claude Code's link"
 
+step "the Codex and OpenClaw packages set up their hosts; purging each takes exactly that away"
+for package in @lumo/vx-cli-codex @lumo/vx-cli-openclaw; do
+  npm install -g --foreground-scripts --allow-scripts="$package" --loglevel=error "$package" >>"$tmp/hosts.log" 2>&1 ||
+    fail "npm install -g $package failed"
+done
+for command in vx vx-codex vx-openclaw; do
+  cmp -s "$home/.agents/skills/$command/bin/$command" "$(command -v "$command")" ||
+    fail "$command's skill folder does not hold the program"
+done
+head -n 1 "$home/.codex/rules/vx.rules" | grep -qF "vx's rules for Codex" || fail "no rules for Codex: $(cat "$tmp/hosts.log")"
+[ "$(grep -c "/.agents/skills/vx/hooks/run-hook.cmd' .* vx-codex\"" "$home/.codex/hooks.json")" = 2 ] ||
+  fail "vx's hooks for Codex are not in hooks.json: $(cat "$home/.codex/hooks.json")"
+[ -f "$home/.agents/skills/vx-openclaw/plugin/openclaw.plugin.json" ] || fail "the consent plugin is not in the skill folder"
+node -e 'const c = require(process.argv[1]); const d = process.argv[2];
+  process.exit(c.skills.load.extraDirs[0] === d && c.plugins.entries["vx-consent"].enabled === true && !c.plugins.allow && c.plugins.load.paths[0] === `${d}/plugin` ? 0 : 1)' \
+  "$home/.openclaw/openclaw.json" "$home/.agents/skills/vx-openclaw" ||
+  fail "OpenClaw's config lacks vx's entries: $(cat "$home/.openclaw/openclaw.json")"
+vx-codex purge codex >"$tmp/purge-codex.log" 2>&1 || fail "vx-codex purge codex failed: $(cat "$tmp/purge-codex.log")"
+vx-openclaw purge openclaw >"$tmp/purge-openclaw.log" 2>&1 || fail "vx-openclaw purge openclaw failed: $(cat "$tmp/purge-openclaw.log")"
+# The install made the hosts' files and folders; nothing else was put there.
+[ ! -e "$home/.codex" ] && [ ! -e "$home/.openclaw" ] || fail "purge left the hosts' set-up: $(find "$home/.codex" "$home/.openclaw" 2>&1)"
+[ -f "$home/.agents/skills/vx/SKILL.md" ] || fail "purging the agents removed the shared skill folder"
+
 echo "npm_e2e: all steps passed in $((SECONDS - started)) s"

@@ -3,6 +3,7 @@
 // folders of the agent hosts that do not read ~/.agents/skills. Every skill folder carries its
 // own copy beside purge.mjs.
 
+import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
@@ -53,4 +54,28 @@ export function hostSkillLink(home, folder, env = process.env) {
   if (folder !== "vx-hermes") return "";
   const hermesHome = env.HERMES_HOME && path.isAbsolute(env.HERMES_HOME) ? env.HERMES_HOME : path.join(home, ".hermes");
   return path.join(hermesHome, "skills", folder);
+}
+
+// What the installer of the skill folder `skillDir` put elsewhere, as it listed it in the
+// folder's .installed.json: the completion scripts it wrote (`files`), the host folders it set up
+// (`codexHome`, `openclawConfig`: "" when none) and what it made there that was not there
+// before (`created`: {path} for a file or folder, {path, keys} for a key path in a JSON file).
+// Only full paths are kept; a missing or unreadable list lists nothing.
+export function readInstallRecord(skillDir) {
+  let record = {};
+  try {
+    record = JSON.parse(fs.readFileSync(path.join(skillDir, ".installed.json"), "utf8")) ?? {};
+  } catch {
+    // Nothing listed.
+  }
+  const full = (value) => typeof value === "string" && path.isAbsolute(value);
+  const keys = (value) => Array.isArray(value) && value.length > 0 && value.every((k) => typeof k === "string");
+  return {
+    files: Array.isArray(record.files) ? record.files.filter(full) : [],
+    codexHome: full(record.codexHome) ? record.codexHome : "",
+    openclawConfig: full(record.openclawConfig) ? record.openclawConfig : "",
+    created: (Array.isArray(record.created) ? record.created : []).filter(
+      (c) => full(c?.path) && (c.keys === undefined || keys(c.keys)),
+    ),
+  };
 }

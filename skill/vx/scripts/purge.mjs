@@ -11,20 +11,27 @@
 // $HERMES_HOME/skills/vx-hermes, and those `vx symbol_link` listed in ~/.config/vx/links.json),
 // and the hooks of their settings files and ~/.claude/settings.json whose commands run its hook
 // script, cut out of the file's text so that the rest stays byte for byte (other hooks stay, also
-// in the same entry). The shared folder vx also holds the hooks and the updater of the other
-// agents: while one of them stays, purging Claude Code (cc) takes only its SKILL.md (and its
-// bin/), and the folder goes with the last agent.
+// in the same entry). With vx-codex go vx's rules file and vx's hooks in Codex's hooks.json; with
+// vx-openclaw, vx's entries in OpenClaw's config, cut out the same way; and with each, the files,
+// folders and keys its installer made and listed, where nothing else is left in them. The shared
+// folder vx also holds the hooks and the updater of the other agents: while one of them stays,
+// purging Claude Code (cc) takes only its SKILL.md (and its bin/), and the folder goes with the
+// last agent.
 //
 // It only ever removes the known paths below, under the home directory (vx's, by the rule of
-// home.mjs), and what those lists name, and says what it removed, one line per item. Exit status
-// 0 on success, 1 when something could not be removed, 2 for an unknown alias (nothing is removed
-// then).
+// home.mjs) or in the hosts' folders the installer used ($CODEX_HOME, OpenClaw's config), and
+// what those lists name, and says what it removed, one line per item. Exit status 0 on success, 1
+// when something could not be removed, 2 for an unknown alias (nothing is removed then).
 
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 
-import { completionFiles, homeDir, hostSkillLink } from "./home.mjs";
+import { codexHome, hooksFile, isOwnRules, rulesFile } from "./codex.mjs";
+import { completionFiles, homeDir, hostSkillLink, readInstallRecord } from "./home.mjs";
+import { HOOK_SCRIPT, hookScriptIn, runsHookScript, withoutOwnHooks } from "./hook-command.mjs";
+import { replaceFile } from "./json-text.mjs";
+import { configFile, configWithoutVx, PLUGIN_ID } from "./openclaw.mjs";
 
 // Skill folder name → the aliases that name it and the npm packages that install it: vx's agent
 // table (packaging/agents.tsv) as purge needs it. A test checks that the two agree.
@@ -55,6 +62,16 @@ function isRegularFile(file) {
     return fs.lstatSync(file).isFile();
   } catch {
     return false;
+  }
+}
+
+// The text of `file`, or null when there is none; other failures throw.
+function readIfThere(file) {
+  try {
+    return fs.readFileSync(file, "utf8");
+  } catch (err) {
+    if (err.code === "ENOENT" || err.code === "ENOTDIR") return null;
+    throw err;
   }
 }
 
@@ -105,18 +122,74 @@ class Purger {
 
   // The files that the folder's installer put elsewhere (completion scripts), as it listed them:
   // only regular files in the completion folders of `home`, whatever else the list names.
-  removeInstalledFiles(skillDir, home) {
-    let files = [];
-    try {
-      files = JSON.parse(fs.readFileSync(path.join(skillDir, ".installed.json"), "utf8")).files ?? [];
-    } catch {
-      return;
-    }
-    if (!Array.isArray(files)) return;
+  removeInstalledFiles(skillDir, files, home) {
     const folders = new Set(completionFiles(home, path.basename(skillDir)).map(({ file }) => path.dirname(file)));
     for (const file of files) {
-      if (typeof file !== "string" || !path.isAbsolute(file) || !folders.has(path.dirname(file))) continue;
-      if (isRegularFile(file)) this.remove(file);
+      if (folders.has(path.dirname(file)) && isRegularFile(file)) this.remove(file);
+    }
+  }
+
+  // Codex's set-up, in the Codex folder the install used and in the one of this environment:
+  // vx's rules file and vx's hooks, those that run the shared hook script `hookScript`.
+  removeCodexSetUp(record, home, hookScript) {
+    for (const dir of new Set([record.codexHome || codexHome(home), codexHome(home)])) {
+      const rules = rulesFile(dir);
+      try {
+        const text = readIfThere(rules);
+        if (text !== null && isOwnRules(text)) this.remove(rules);
+        else if (text !== null) say(`left ${rules} alone: vx did not write it`);
+      } catch (err) {
+        this.fail(`could not read ${rules}: ${err.message}`);
+      }
+      this.unregisterHooks(hooksFile(dir), [hookScript]);
+    }
+  }
+
+  // OpenClaw's set-up for the skill folder `skillDir`: vx's entries in OpenClaw's config, in the
+  // file the install used and in the one of this environment, and what vx made for them.
+  removeOpenClawSetUp(record, home, skillDir) {
+    for (const file of new Set([record.openclawConfig || configFile(home), configFile(home)])) {
+      let text;
+      try {
+        text = readIfThere(file);
+      } catch (err) {
+        this.fail(`could not read ${file}: ${err.message}`);
+        continue;
+      }
+      // A config that names neither the plugin nor the skill folder holds none of vx's entries.
+      if (text === null || !(text.includes(PLUGIN_ID) || text.includes(path.basename(skillDir)))) continue;
+      const created = record.created.filter((c) => c.path === file && c.keys).map((c) => c.keys);
+      try {
+        const edited = configWithoutVx(text, skillDir, created);
+        if (edited === text) continue;
+        replaceFile(file, edited);
+        say(`removed vx's entries from ${file}`);
+        this.removed++;
+      } catch (err) {
+        this.fail(
+          `could not remove vx's entries from ${file}: ${err.message}; remove by hand the entries naming ${PLUGIN_ID} and ${skillDir}`,
+        );
+      }
+    }
+  }
+
+  // The files and folders that the install made and that are left with nothing of anyone's: a
+  // JSON file holding an empty object, an empty folder (the deepest first).
+  removeCreated(record) {
+    const paths = record.created.filter((c) => !c.keys).map((c) => c.path);
+    for (const file of paths.filter(isRegularFile)) {
+      try {
+        if (/^\s*\{\s*\}\s*$/.test(fs.readFileSync(file, "utf8"))) this.remove(file);
+      } catch {
+        // Unreadable: not known to be empty.
+      }
+    }
+    for (const dir of paths.sort((a, b) => b.length - a.length)) {
+      try {
+        if (fs.lstatSync(dir).isDirectory() && fs.readdirSync(dir).length === 0) this.remove(dir);
+      } catch {
+        // Gone already.
+      }
     }
   }
 
@@ -191,178 +264,6 @@ class Purger {
     complain(message);
     this.failed = true;
   }
-}
-
-// A JSON text's value with where each part lies: `start` and `end` offsets; an object's
-// `members` ({key, start: where the key starts, value}), an array's `items`. `text` is valid JSON.
-function parseSpans(text) {
-  let i = 0;
-  const skipSpace = () => {
-    while (i < text.length && " \t\n\r".includes(text[i])) i++;
-  };
-  const skipString = () => {
-    for (i++; text[i] !== '"'; i++) if (text[i] === "\\") i++;
-    i++;
-  };
-  const value = () => {
-    skipSpace();
-    const start = i;
-    if (text[i] === "{" || text[i] === "[") {
-      const object = text[i] === "{";
-      const parts = [];
-      i++;
-      skipSpace();
-      while (text[i] !== (object ? "}" : "]")) {
-        if (object) {
-          const keyStart = i;
-          skipString();
-          const key = JSON.parse(text.slice(keyStart, i));
-          skipSpace();
-          i++; // the colon
-          parts.push({ key, start: keyStart, value: value() });
-        } else {
-          parts.push(value());
-        }
-        skipSpace();
-        if (text[i] === ",") i++;
-        skipSpace();
-      }
-      i++;
-      return object ? { start, end: i, members: parts } : { start, end: i, items: parts };
-    }
-    if (text[i] === '"') skipString();
-    else while (i < text.length && !",]} \t\n\r".includes(text[i])) i++;
-    return { start, end: i };
-  };
-  return value();
-}
-
-// `text` without the element `index` of the object or array `container` and the comma that
-// separated it from its neighbour; the last one leaves the container empty ("{}", "[]").
-function withoutElement(text, container, index) {
-  const parts = container.members ?? container.items;
-  const end = (part) => (part.value ?? part).end;
-  let from;
-  let to;
-  if (parts.length === 1) {
-    from = container.start + 1;
-    to = container.end - 1;
-  } else if (index < parts.length - 1) {
-    from = parts[index].start;
-    to = parts[index + 1].start;
-  } else {
-    from = end(parts[index - 1]);
-    to = end(parts[index]);
-  }
-  return text.slice(0, from) + text.slice(to);
-}
-
-// The hook script's file name in a skill folder's hooks folder.
-const HOOK_SCRIPT = "run-hook.cmd";
-const WINDOWS = process.platform === "win32";
-
-// The first word of `command` as sh reads it, quotes removed; null when that word is known only
-// when it runs (an expansion, an unclosed quote) or there is none.
-function programWord(command) {
-  let i = 0;
-  while (command[i] === " " || command[i] === "\t") i++;
-  let word = "";
-  let any = false;
-  for (; i < command.length && !" \t\n;&|<>()".includes(command[i]); i++) {
-    any = true;
-    const c = command[i];
-    if (c === "'") {
-      const close = command.indexOf("'", i + 1);
-      if (close < 0) return null;
-      word += command.slice(i + 1, close);
-      i = close;
-    } else if (c === '"') {
-      for (i++; ; i++) {
-        if (i >= command.length || command[i] === "$" || command[i] === "`") return null;
-        if (command[i] === '"') break;
-        if (command[i] === "\\" && i + 1 < command.length && "$`\"\\\n".includes(command[i + 1])) {
-          if (command[++i] !== "\n") word += command[i];
-          continue;
-        }
-        word += command[i];
-      }
-    } else if (c === "\\") {
-      if (++i >= command.length) return null;
-      if (command[i] !== "\n") word += command[i];
-    } else if ("$`*?[{".includes(c) || (c === "~" && word === "")) {
-      return null;
-    } else {
-      word += c;
-    }
-  }
-  return any ? word : null;
-}
-
-// `p` as paths compare here: on Windows "\" is "/" and letter case does not count.
-const comparable = (p) => (WINDOWS ? p.replaceAll("\\", "/").toLowerCase() : p);
-
-// Whether `command` runs the hook script `script`: its program word names it (quoted as vx writes
-// it now, or not), or `script` as it is stands first and a blank or nothing follows (as vx wrote
-// commands before it quoted them). A command naming the script only in a later word does not.
-function runsHookScript(command, script) {
-  const word = programWord(command);
-  if (word !== null && comparable(word) === comparable(script)) return true;
-  if (comparable(command.slice(0, script.length)) !== comparable(script)) return false;
-  return command.length === script.length || command[script.length] === " " || command[script.length] === "\t";
-}
-
-// The members named `key` of the object `object` (spans); more than one is refused, since readers
-// take the last and an edit of the first would change nothing they see.
-function onlyMember(object, key) {
-  const found = (object?.members ?? []).filter((m) => m.key === key);
-  if (found.length > 1) throw new Error(`"${key}" is given more than once (readers use the last one); keep one`);
-  return found[0];
-}
-
-// The settings text `text` without vx's hooks, those whose command `isOwn`: an entry left without
-// hooks goes, an event left without entries goes, and so does a "hooks" object left empty; every
-// other hook stays, also in the same entry. Throws for a text that is not plain JSON.
-function withoutOwnHooks(text, isOwn) {
-  if (text.startsWith("\uFEFF")) throw new Error("it starts with a byte order mark, which vx does not edit; remove vx's hooks by hand");
-  try {
-    JSON.parse(text);
-  } catch (err) {
-    throw new Error(`it is not plain JSON (${err.message}); remove vx's hooks by hand`);
-  }
-  const own = (hook) => typeof hook?.command === "string" && isOwn(hook.command);
-  // One element at a time, parsed again after each cut: the files are small.
-  for (let cuts = 0; ; cuts++) {
-    const doc = parseSpans(text);
-    const hooksMember = onlyMember(doc, "hooks");
-    const hooks = hooksMember?.value;
-    if (!hooks?.members) return text;
-    // An empty "hooks" that was not empty before held only vx's hooks.
-    if (hooks.members.length === 0) return cuts > 0 ? withoutElement(text, doc, doc.members.indexOf(hooksMember)) : text;
-    let cut = null;
-    hooks.members.forEach((event, e) => {
-      const entries = event.value.items ?? [];
-      entries.forEach((entry, n) => {
-        const inner = onlyMember(entry, "hooks")?.value;
-        (inner?.items ?? []).forEach((hook, k) => {
-          if (cut !== null || !own(JSON.parse(text.slice(hook.start, hook.end)))) return;
-          if (inner.items.length > 1) cut = withoutElement(text, inner, k);
-          else if (entries.length > 1) cut = withoutElement(text, event.value, n);
-          else cut = withoutElement(text, hooks, e);
-        });
-      });
-    });
-    if (cut === null) return text;
-    text = cut;
-  }
-}
-
-// Writes `text` over the file `file` (through a link, to the file it names) by a rename, keeping
-// the file's permission bits.
-function replaceFile(file, text) {
-  const real = fs.realpathSync(file);
-  const temp = `${real}.vx-purge-${process.pid}`;
-  fs.writeFileSync(temp, text, { mode: fs.statSync(real).mode & 0o7777 });
-  fs.renameSync(temp, real);
 }
 
 const isAbsolutePath = (p) => typeof p === "string" && path.isAbsolute(p);
@@ -447,7 +348,11 @@ function main(args) {
     // The link by which a host with a skill folder of its own finds it (Hermes).
     const hostLink = hostSkillLink(home, folder);
     if (hostLink) purger.removeLinkInto(hostLink, dir);
-    purger.removeInstalledFiles(dir, home);
+    const installed = readInstallRecord(dir);
+    purger.removeInstalledFiles(dir, installed.files, home);
+    if (folder === "vx-codex") purger.removeCodexSetUp(installed, home, hookScriptIn(skillRoot));
+    if (folder === "vx-openclaw") purger.removeOpenClawSetUp(installed, home, dir);
+    purger.removeCreated(installed);
     if (dir === shared && agentsKept.length > 0) {
       // Claude Code's part of the folder: its skill, and the vx command a checkout's install put in bin/.
       for (const name of ["SKILL.md", ".installed.json", "bin"]) purger.remove(path.join(dir, name));

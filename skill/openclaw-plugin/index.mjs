@@ -1,0 +1,100 @@
+// vx's consent plugin for OpenClaw. OpenClaw runs no command hooks around its tools, so this
+// plugin stands in for vx's hook script there: before each `exec` call it asks the vx program
+// whether the command confirms with --yes what vx holds back, and turns vx's "ask" into an
+// approval request (OpenClaw refuses the call where no one can approve it). It also hands
+// OpenClaw's session id to the commands as VX_TASK_ID, which OpenClaw gives them no other way.
+// install-skills.mjs puts it in the vx-openclaw skill folder and names it in OpenClaw's config.
+
+import { spawn } from "node:child_process";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const COMMAND = "vx-openclaw";
+const skillDir = path.dirname(path.dirname(fileURLToPath(import.meta.url)));
+const shipped = path.join(skillDir, "bin", process.platform === "win32" ? `${COMMAND}.exe` : COMMAND);
+
+// The programs that may judge, first found: as the hook script looks for them.
+const PROGRAMS = ["vx", COMMAND, shipped];
+
+// What the hook script answers when no program could judge a command that names vx.
+const UNJUDGED =
+  "This command names vx, and vx's hook could not run vx to tell whether it confirms with --yes what vx holds back. Allow it only if you agreed to this.";
+
+// Runs `program` with the event on standard input; its standard output, or null when it is not
+// there to run. Any other failure throws.
+function ask(program, event, signal) {
+  return new Promise((resolve, reject) => {
+    // AbortSignal's time-out keeps no process alive, as spawn's own would after a failed start.
+    const limit = AbortSignal.timeout(30_000);
+    const child = spawn(program, ["hook-pre-tool-use", COMMAND], {
+      stdio: ["pipe", "pipe", "ignore"],
+      signal: signal ? AbortSignal.any([signal, limit]) : limit,
+    });
+    let out = "";
+    child.stdout.setEncoding("utf8");
+    child.stdout.on("data", (chunk) => (out += chunk));
+    child.on("error", (err) => (err.code === "ENOENT" ? resolve(null) : reject(err)));
+    child.on("close", (status) => (status === 0 ? resolve(out) : reject(new Error(`${program} ended with status ${status}`))));
+    child.stdin.on("error", () => {});
+    child.stdin.end(JSON.stringify(event));
+  });
+}
+
+// vx's answer for `command`: { decision, reason } or null when vx lets it run.
+export async function judge(command, signal, programs = PROGRAMS) {
+  const event = { hook_event_name: "PreToolUse", tool_name: "Bash", tool_input: { command } };
+  for (const program of programs) {
+    let out;
+    try {
+      out = await ask(program, event, signal);
+    } catch {
+      break;
+    }
+    if (out === null) continue;
+    if (!out.trim()) return null;
+    try {
+      const answer = JSON.parse(out).hookSpecificOutput ?? {};
+      return { decision: answer.permissionDecision, reason: answer.permissionDecisionReason ?? "" };
+    } catch {
+      break;
+    }
+  }
+  return /vx/i.test(command) ? { decision: "ask", reason: UNJUDGED } : null;
+}
+
+// OpenClaw's answer for vx's.
+export function policyFor(verdict) {
+  if (!verdict) return undefined;
+  if (verdict.decision === "deny") return { block: true, blockReason: verdict.reason };
+  if (verdict.decision !== "ask") return undefined;
+  return {
+    requireApproval: {
+      title: "vx asks before this command",
+      description: verdict.reason,
+      severity: "warning",
+      allowedDecisions: ["allow-once", "deny"],
+    },
+  };
+}
+
+export default {
+  id: "vx-consent",
+  name: "vx consent",
+  description: "Asks the user before vx-openclaw changes what others can see in the team's shared knowledge store.",
+  register(api) {
+    api.on(
+      "before_tool_call",
+      async (event, ctx) => {
+        const command = event.params?.command;
+        if (event.toolName !== "exec" || typeof command !== "string" || (event.toolKind ?? ctx?.toolKind) === "code_mode_exec")
+          return undefined;
+        return policyFor(await judge(command, ctx?.abortSignal));
+      },
+      { matcher: ["exec"], priority: 50 },
+    );
+    // A task id the user set stays theirs.
+    api.on("resolve_exec_env", (_event, ctx) =>
+      !process.env.VX_TASK_ID && ctx?.sessionId ? { VX_TASK_ID: ctx.sessionId } : undefined,
+    );
+  },
+};
