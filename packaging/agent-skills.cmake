@@ -37,7 +37,7 @@ same way (`--patch '*** Begin Patch …'`), which keeps them.
 ]=])
     set(TASK_ID "`vx-codex` takes\nthe task identifier from `CODEX_THREAD_ID`, which Codex sets for every command, when neither\n`--task-id` nor `VX_TASK_ID` is given.")
   elseif("${channel}" STREQUAL "openclaw")
-    set(TASK_ID "Give the task\nidentifier with `--task-id` or `VX_TASK_ID`: OpenClaw gives commands no session identifier, so\nchoose one for the whole session and pass that same one every time.")
+    set(TASK_ID "Where OpenClaw\ncalls plugins (`openclaw agent --local`, a Gateway), vx's consent plugin gives every command\nOpenClaw's session identifier as `VX_TASK_ID`. Elsewhere (`openclaw agent exec`) OpenClaw gives\ncommands none: choose one for the whole session and pass that same one every time.")
   endif()
 endmacro()
 
