@@ -15,6 +15,15 @@ set(VX_SKILL_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/../skill)
 # by an empty line (empty for none), and TASK_ID, where the task identifier comes from.
 macro(vx_host_texts channel)
   set(HOST_NOTES "")
+  set(CONFIRMED_WRITES [=[
+@COMMAND@ write file --yes docs/summary.md < summary.md      # web-visible: only after the user said yes
+@COMMAND@ write patch --yes docs/summary.md --old "draft" --new "final"
+@COMMAND@ write patch --yes docs/summary.md --patch - < change.patch   # a V4A patch from standard input]=])
+  set(CONTENT_RULE [=[
+- A content argument has `
+`, `	`, `
+` turned into control characters: send code and
+  anything else holding backslashes through standard input.]=])
   set(TASK_ID "Give the task\nidentifier with `--task-id` or `VX_TASK_ID`: your session identifier, the same for the whole\nsession.")
   if("${channel}" STREQUAL "codex")
     set(HOST_NOTES [=[
@@ -30,15 +39,30 @@ line: `vx-codex delete --yes old/`, `vx-codex write file --yes docs/a.md 'text'`
 `vx-codex write patch --yes docs/a.md --old 'draft' --new 'final'`,
 `vx-codex upload --yes ./report --dest-dir /inbox`. vx's hook turns any other spelling away and
 says how to write it: `-y`, `--yes` later on the line, a redirection or standard input, a pipe,
-`cd … &&` before it, a variable. So content to confirm goes in one single-quoted argument (line
-breaks may stand inside the quotes); content holding backslashes goes in a V4A patch given the
-same way (`--patch '*** Begin Patch …'`), which keeps them.
+`cd … &&` before it, a variable. So short content to confirm goes in one single-quoted
+argument (line breaks may stand inside the quotes); longer content, or content holding a
+backslash (which Codex does not read as a plain word either), goes to a local file first,
+uploaded with `vx-codex upload --yes ./summary.md --dest-dir /docs`.
 
 ]=])
+    set(CONFIRMED_WRITES [=[
+vx-codex write file --yes docs/summary.md 'text, quoted'    # web-visible: only after the user said yes
+vx-codex write patch --yes docs/summary.md --old 'draft' --new 'final'
+vx-codex upload --yes ./summary.md --dest-dir /docs          # longer content, or any with a backslash]=])
+    set(CONTENT_RULE [=[
+- A content argument has `
+`, `	`, `
+` turned into control characters, and Codex asks about no
+  confirmed line holding a backslash: put code and anything else holding backslashes in a local
+  file; send it with `--temporary < file` to scratch, or `upload --yes` where the user agreed.]=])
     set(TASK_ID "`vx-codex` takes\nthe task identifier from `CODEX_THREAD_ID`, which Codex sets for every command, when neither\n`--task-id` nor `VX_TASK_ID` is given.")
   elseif("${channel}" STREQUAL "openclaw")
     set(TASK_ID "Where OpenClaw\ncalls plugins (`openclaw agent --local`, a Gateway), vx's consent plugin gives every command\nOpenClaw's session identifier as `VX_TASK_ID`. Elsewhere (`openclaw agent exec`) OpenClaw gives\ncommands none: choose one for the whole session and pass that same one every time.")
   endif()
+  # The host's texts may name the command too.
+  foreach(text IN ITEMS HOST_NOTES CONFIRMED_WRITES CONTENT_RULE)
+    string(CONFIGURE "${${text}}" ${text} @ONLY)
+  endforeach()
 endmacro()
 
 function(vx_write_agent_skills out)

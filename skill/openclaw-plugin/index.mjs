@@ -6,15 +6,23 @@
 // install-skills.mjs puts it in the vx-openclaw skill folder and names it in OpenClaw's config.
 
 import { spawn } from "node:child_process";
+import os from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 
 const COMMAND = "vx-openclaw";
-const skillDir = path.dirname(path.dirname(fileURLToPath(import.meta.url)));
-const shipped = path.join(skillDir, "bin", process.platform === "win32" ? `${COMMAND}.exe` : COMMAND);
 
-// The programs that may judge, first found: as the hook script looks for them.
-const PROGRAMS = ["vx", COMMAND, shipped];
+// The programs that may judge, first found, as the hook script looks for them: vx, the host's
+// command, then the program the package put in the skill folder. OpenClaw loads this module from
+// a copy of its own, away from the skill folder, so that folder is found from the home by vx's
+// rule (home.mjs, which the copy does not carry): USERPROFILE, else HOME (not on Windows), else
+// the account's; a home that is not a full path names no folder.
+export function programs(env = process.env, platform = process.platform) {
+  const windows = platform === "win32";
+  const paths = windows ? path.win32 : path.posix;
+  const home = env.USERPROFILE || (!windows && env.HOME) || os.homedir();
+  if (!paths.isAbsolute(home)) return ["vx", COMMAND];
+  return ["vx", COMMAND, paths.join(home, ".agents", "skills", COMMAND, "bin", windows ? `${COMMAND}.exe` : COMMAND)];
+}
 
 // What the hook script answers when no program could judge a command that names vx.
 const UNJUDGED =
@@ -41,9 +49,9 @@ function ask(program, event, signal) {
 }
 
 // vx's answer for `command`: { decision, reason } or null when vx lets it run.
-export async function judge(command, signal, programs = PROGRAMS) {
+export async function judge(command, signal, candidates = programs()) {
   const event = { hook_event_name: "PreToolUse", tool_name: "Bash", tool_input: { command } };
-  for (const program of programs) {
+  for (const program of candidates) {
     let out;
     try {
       out = await ask(program, event, signal);

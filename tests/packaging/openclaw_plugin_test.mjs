@@ -11,7 +11,7 @@ import path from "node:path";
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import plugin, { judge } from "../../skill/openclaw-plugin/index.mjs";
+import plugin, { judge, programs } from "../../skill/openclaw-plugin/index.mjs";
 
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), "vx-openclaw-plugin-"));
 process.on("exit", () => fs.rmSync(dir, { recursive: true, force: true }));
@@ -119,6 +119,19 @@ test("the first program there judges; when none can, a command naming vx needs a
   }
   delete process.env.STATUS;
   delete process.env.ANSWER;
+});
+
+// OpenClaw loads the plugin from a copy elsewhere: the package's program is found from the home.
+test("the package's program is looked for in the home's skill folder, after vx and vx-openclaw", () => {
+  const home = path.join(dir, "Zoë O'Brien");
+  assert.deepEqual(programs({ HOME: home }, "linux"), [
+    "vx",
+    "vx-openclaw",
+    path.join(home, ".agents", "skills", "vx-openclaw", "bin", "vx-openclaw"),
+  ]);
+  assert.equal(programs({ USERPROFILE: home, HOME: "/elsewhere" }, "linux")[2], path.join(home, ".agents/skills/vx-openclaw/bin/vx-openclaw"));
+  assert.ok(programs({ USERPROFILE: "C:\\Users\\Zoë", HOME: "/elsewhere" }, "win32")[2].endsWith("vx-openclaw.exe"));
+  assert.deepEqual(programs({ HOME: "relative/home" }, "linux"), ["vx", "vx-openclaw"]);
 });
 
 test("exec gets OpenClaw's session id as VX_TASK_ID, unless the user set one", () => {
