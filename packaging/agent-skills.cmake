@@ -1,9 +1,11 @@
 # Writes each agent's skill folder from skill/agent-SKILL.md.in, one per row of packaging/agents.tsv
 # but the shared folder vx, which has its own SKILL.md, with the host's plugin from
-# skill/<channel>-plugin/ where there is one (OpenClaw's consent plugin):
+# skill/<channel>-plugin/ where there is one (OpenClaw's consent plugin); and the table itself as
+# the shared folder's scripts/agents.json, which purge.mjs and vx-updater.mjs read:
 #
-#   cmake -DOUT=DIR -P packaging/agent-skills.cmake    writes DIR/<command>/SKILL.md and
-#                                                      DIR/<command>/plugin/
+#   cmake -DOUT=DIR -P packaging/agent-skills.cmake    writes DIR/<command>/SKILL.md,
+#                                                      DIR/<command>/plugin/ and
+#                                                      DIR/vx/scripts/agents.json
 #
 # CMakeLists.txt includes it to write them into the build at configure time.
 
@@ -65,8 +67,23 @@ vx-codex upload --yes ./summary.md --dest-dir /docs          # longer content, o
   endforeach()
 endmacro()
 
+# `words`, a CMake list, as a JSON array of strings.
+function(vx_json_strings out words)
+  set(array "[]")
+  set(i 0)
+  foreach(word IN LISTS words)
+    string(JSON array SET "${array}" ${i} "\"${word}\"")
+    math(EXPR i "${i} + 1")
+  endforeach()
+  set(${out} "${array}" PARENT_SCOPE)
+endfunction()
+
 function(vx_write_agent_skills out)
   file(STRINGS ${VX_AGENTS_TSV} rows REGEX "^[^#]")
+  # One entry per row, in the table's order: the command (its skill folder), the aliases purge
+  # takes for it and the npm packages that install it.
+  set(agents "[]")
+  set(index 0)
   foreach(row IN LISTS rows)
     # The template's placeholders: @COMMAND@, @CHANNEL@, @AGENT@ (the host's name) and the
     # host's own texts.
@@ -74,6 +91,20 @@ function(vx_write_agent_skills out)
     list(GET fields 0 COMMAND)
     list(GET fields 1 CHANNEL)
     list(GET fields 2 AGENT)
+    list(GET fields 3 package)
+    list(GET fields 4 public)
+    list(GET fields 5 aliases)
+    string(REPLACE "," ";" aliases "${aliases}")
+    if(NOT "${public}" STREQUAL "-")
+      list(APPEND package "${public}")
+    endif()
+    vx_json_strings(aliases "${aliases}")
+    vx_json_strings(packages "${package}")
+    string(JSON agents SET "${agents}" ${index} "{}")
+    string(JSON agents SET "${agents}" ${index} command "\"${COMMAND}\"")
+    string(JSON agents SET "${agents}" ${index} aliases "${aliases}")
+    string(JSON agents SET "${agents}" ${index} packages "${packages}")
+    math(EXPR index "${index} + 1")
     if(NOT "${COMMAND}" STREQUAL "vx")
       vx_host_texts(${CHANNEL})
       configure_file(${VX_AGENT_SKILL_TEMPLATE} ${out}/${COMMAND}/SKILL.md @ONLY)
@@ -84,6 +115,7 @@ function(vx_write_agent_skills out)
       endforeach()
     endif()
   endforeach()
+  file(WRITE ${out}/vx/scripts/agents.json "${agents}\n")
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE)

@@ -62,9 +62,17 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const REQUIREMENTS =
   "Linux x86-64 or arm64 with glibc 2.35 or newer and libcurl (libcurl.so.4; Debian and Ubuntu: libcurl4), or Windows x64";
 
-// The removal script and the modules it shares with this script (home.mjs also with the
-// updater), which every skill folder gets a copy of.
-const SHARED_SCRIPTS = ["purge.mjs", "home.mjs", "json-text.mjs", "hook-command.mjs", "codex.mjs", "openclaw.mjs"];
+// The removal script, the agent table it reads and the modules it shares with this script
+// (home.mjs and agents.json also with the updater), which every skill folder gets a copy of.
+const SHARED_SCRIPTS = [
+  "purge.mjs",
+  "agents.json",
+  "home.mjs",
+  "json-text.mjs",
+  "hook-command.mjs",
+  "codex.mjs",
+  "openclaw.mjs",
+];
 
 // `file` as one word of a command line to type.
 function commandWord(file) {

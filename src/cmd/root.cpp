@@ -13,11 +13,10 @@
 //  1. Add its row to src/config/agents.cpp: channel, name, command (also its skill folder),
 //     aliases, host variables and npm package. Channel detection, sign-in hints, the hook's
 //     command names and purge follow from it.
-//  2. Add the same row to kAgentRows in tests/unit/config/agents_test.cpp.
-//  3. Build, then copy build/doc/agents.tsv to packaging/agents.tsv: its skill folder and npm
-//     package are filled from skill/agent-SKILL.md.in and packaging/npm/package.json.in.
-//  4. Run ctest -R agent_lists and add what it names: the row in skill/vx/scripts/purge.mjs,
-//     the package in vx-updater.mjs, the links in packaging/debian/vx.links.
+//  2. Build, then copy build/doc/agents.tsv to packaging/agents.tsv (ctest -R agent_lists says
+//     when they differ): the skill folder, the scripts' agents.json, the npm package and the
+//     Debian links are written from it, the skill from skill/agent-SKILL.md.in and the package
+//     from packaging/npm/package.json.in.
 #include "cmd/root.h"
 
 #include "base/exit.h"

@@ -321,8 +321,8 @@ TEST_F(PurgeScriptE2E, FullUninstall) {
   EXPECT_EQ(npmLog(), "root -g\nls -g --depth=0 --json\nuninstall -g @lumo/vx-cli @lumo/vx-cli-hermes\n");
 
   // Nothing left: said so, still a success.
-  const fs::path copy = fs::path(VX_SOURCE_DIR) / "skill/vx/scripts/purge.mjs";
-  RunResult again = runNodeOnly({copy.string()});
+  copySharedSkill(dir.path() / "spare");
+  RunResult again = runNodeOnly({(dir.path() / "spare/scripts/purge.mjs").string()});
   EXPECT_EQ(again.status, 0) << again;
   EXPECT_EQ(again.out, "vx purge: nothing to remove\n");
 }
@@ -350,6 +350,21 @@ TEST_F(PurgeScriptE2E, NpmTroubleIsAFailure) {
   RunResult noNpm = runNodeOnly({(skills / "vx-codex/scripts/purge.mjs").string(), "codex"});
   EXPECT_EQ(noNpm.status, 0) << noNpm;
   EXPECT_EQ(noNpm.out, removed(commands / "vx-codex") + removed(skills / "vx-codex"));
+}
+
+// Each folder's script reads the agent table beside it; without it purge knows nothing to remove,
+// says so, and removes nothing.
+TEST_F(PurgeScriptE2E, WithoutItsAgentTableRemovesNothing) {
+  const fs::path scripts = skills / "vx-hermes/scripts";
+  fs::remove(scripts / "agents.json");
+  RunResult r = runNodeOnly({(scripts / "purge.mjs").string(), "hermes"});
+  EXPECT_EQ(r.status, 1) << r;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.err.starts_with("vx purge: cannot read the agent table " +
+                                (scripts / "agents.json").string() + ": ENOENT"))
+      << r;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r;
+  EXPECT_EQ(names(skills).size(), 4u);
 }
 
 // Claude Code's set-up goes with the folder it points into, and nothing else does: the links that

@@ -19,8 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const fs::path kSkill = fs::path(VX_SOURCE_DIR) / "skill/vx";
-
 // The agents' skill texts as the packaging writes them; every confirming example that Codex's
 // skill gives is one that Codex's own rule asks the user about, so vx's hook lets it through.
 TEST(AgentSkills, CodexsConfirmingExamplesAreWhatCodexAsksAbout) {
@@ -52,8 +50,8 @@ TEST(AgentSkills, CodexsConfirmingExamplesAreWhatCodexAsksAbout) {
   }
 }
 
-// Runs vx-updater.mjs with the real node and a fake npm that records every call and lists one
-// installed vx package ($FAKE_NPM_LS overrides the listing).
+// Runs vx-updater.mjs of a shipped skill folder with the real node and a fake npm that records
+// every call and lists one installed vx package ($FAKE_NPM_LS overrides the listing).
 class UpdaterScriptE2E : public ::testing::Test {
  protected:
   TempDir dir;
@@ -61,12 +59,14 @@ class UpdaterScriptE2E : public ::testing::Test {
   fs::path configDir = home / ".config/vx";
   fs::path stamp = configDir / "updater.stamp";
   fs::path lock = configDir / "updater.lock";
+  fs::path skill = home / "shipped/vx";
   std::string node;
 
   void SetUp() override {
     auto found = lookPath("node");
     if (!found) GTEST_SKIP() << "node is not installed";
     node = *found;
+    copySharedSkill(skill);
     fs::path npm = dir.write("fakebin/npm", R"sh(#!/bin/sh
 echo "$*" >> "$HOME/npm.log"
 case "$1" in
@@ -81,7 +81,7 @@ esac
   RunResult update(std::map<std::string, std::string> env = {}) {
     env.emplace("PATH",
                 (home / "fakebin").string() + ":" + fs::path(node).parent_path().string() + ":/usr/bin:/bin");
-    return runProgram(home, {(kSkill / "scripts/vx-updater.mjs").string(), "--quiet", "--trigger=api-header"},
+    return runProgram(home, {(skill / "scripts/vx-updater.mjs").string(), "--quiet", "--trigger=api-header"},
                       RunOptions{.binary = node, .env = env});
   }
 

@@ -119,7 +119,7 @@ test("each command's program goes to its skill folder's bin/; the shared folder 
   assert.equal(fs.statSync(placed).ino, fs.statSync(program).ino, "hard-linked to the platform's program");
   assert.equal(read(path.join(skillDir(m, "vx"), "SKILL.md")), "the vx skill\n");
   assert.equal(read(path.join(skillDir(m, "vx"), "bin", "vx")), "the vx package's vx\n");
-  for (const script of ["purge.mjs", "home.mjs", "json-text.mjs", "hook-command.mjs", "codex.mjs", "openclaw.mjs"]) {
+  for (const script of ["purge.mjs", "agents.json", "home.mjs", "json-text.mjs", "hook-command.mjs", "codex.mjs", "openclaw.mjs"]) {
     assert.ok(fs.existsSync(path.join(skillDir(m, "vx-openclaw"), "scripts", script)), script);
   }
   assert.ok(fs.existsSync(path.join(skillDir(m, "vx-openclaw"), "plugin", "openclaw.plugin.json")));

@@ -1,4 +1,5 @@
-// What the runners share: printing a run, and the credentials file a test signs in with.
+// What the runners share: printing a run, the shipped skill folder, and the credentials file a test
+// signs in with.
 #include "run_vx.h"
 
 #include <algorithm>
@@ -31,6 +32,13 @@ std::string wineDosPath(const fs::path& path) {
 
 std::string shownPath(const fs::path& path) {
   return windowsVxUnderTest() ? wineDosPath(path) : path.string();
+}
+
+void copySharedSkill(const fs::path& dest) {
+  fs::create_directories(dest);
+  fs::copy(fs::path(VX_SOURCE_DIR) / "skill/vx", dest, fs::copy_options::recursive);
+  fs::copy(fs::path(VX_BUILT_SKILLS) / "vx", dest,
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 void writeCredentials(const fs::path& home, const std::string& token, const std::string& env) {

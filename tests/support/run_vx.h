@@ -73,6 +73,10 @@ inline std::string col(const std::string& s, size_t width) {
   return s + std::string(width > s.size() ? width - s.size() : 0, ' ');
 }
 
+// Copies the shared skill folder to `dest` as the packages ship it: skill/vx of the sources with
+// what the build writes into it (scripts/agents.json, the agent table its scripts read).
+void copySharedSkill(const std::filesystem::path& dest);
+
 // Writes a credentials file under `home` holding `token` and `env`.
 void writeCredentials(const std::filesystem::path& home, const std::string& token,
                       const std::string& env = "prod");

@@ -5,9 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
-#include <random>
-#include <ranges>
-#include <sstream>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -73,18 +71,10 @@ std::vector<std::string> startCommand(const std::string& binary, const std::stri
   return commandLine(binary, argv0);
 }
 
-}  // namespace
-
-RunResult runProgram(const fs::path& home, const std::vector<std::string>& args, const RunOptions& options) {
-  // A child that exits without reading its standard input must not take the test program down.
-  std::signal(SIGPIPE, SIG_IGN);
-  RunResult result;
-  result.args = args;
-  const std::string binary = options.binary.empty() ? std::string(VX_BINARY) : options.binary;
-  const std::string argv0 = options.argv0.empty() ? binary : options.argv0;
-  const bool onWine = options.binary.empty() && windowsVxUnderTest();
-  std::vector<std::string> command = startCommand(binary, argv0, onWine);
-
+// The child's environment, as NAME=value words: a clean base with `home` as both homes, what the
+// sanitizers and wine need from this process's, what the Windows vx under test needs, and
+// `options.env` over all of it.
+std::vector<std::string> childEnvironment(const fs::path& home, const RunOptions& options, bool onWine) {
   std::map<std::string, std::string> env = {
       {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", home.string()}, {"USERPROFILE", home.string()}};
   for (const char* keep :
@@ -97,52 +87,63 @@ RunResult runProgram(const fs::path& home, const std::vector<std::string>& args,
     env["LANG"] = "C.UTF-8";
   }
   for (const auto& [k, v] : options.env) env[k] = v;
-  std::vector<std::string> envStrings;
-  for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+  std::vector<std::string> words;
+  for (const auto& [k, v] : env) words.push_back(k + "=" + v);
+  return words;
+}
 
+// A started child and the ends of its pipes that this process keeps.
+struct Child {
+  pid_t pid;
+  int in, out, err;
+};
+
+// `words` as execve takes them: pointers into the strings, ending with a null pointer.
+std::vector<char*> execWords(std::vector<std::string>& words) {
+  std::vector<char*> out;
+  for (std::string& w : words) out.push_back(w.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Starts `command` (the program, then its argv[0] and leading words) with `args` after it, in
+// `env`, with its standard streams on pipes (standard input on /dev/null when there is no text
+// for it) and in `cwd` when one is given.
+Child startChild(const std::vector<std::string>& command, const std::vector<std::string>& args,
+                 std::vector<std::string> env, const RunOptions& options) {
+  std::vector<std::string> argvWords(command.begin() + 1, command.end());
+  argvWords.insert(argvWords.end(), args.begin(), args.end());
+  // Built before fork: the child of a threaded program only calls what is safe there.
+  const std::vector<char*> argv = execWords(argvWords);
+  const std::vector<char*> envp = execWords(env);
   int outPipe[2], errPipe[2], inPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) || ::pipe2(errPipe, O_CLOEXEC) || ::pipe2(inPipe, O_CLOEXEC)) {
     throw std::runtime_error("pipe failed");
   }
-  pid_t pid = ::fork();
+  const pid_t pid = ::fork();
   if (pid == 0) {
-    ::dup2(inPipe[0], 0);
+    ::dup2(options.stdinText ? inPipe[0] : ::open("/dev/null", O_RDONLY), 0);
     ::dup2(outPipe[1], 1);
     ::dup2(errPipe[1], 2);
-    if (!options.stdinText) {
-      int devnull = ::open("/dev/null", O_RDONLY);
-      ::dup2(devnull, 0);
-    }
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
-    std::vector<char*> argv;
-    for (auto& a : command | std::views::drop(1)) argv.push_back(a.data());
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
     ::execve(command[0].c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   ::close(inPipe[0]);
-  std::thread feeder([fd = inPipe[1], text = options.stdinText.value_or("")] {
-    std::string_view rest = text;
-    while (!rest.empty()) {
-      ssize_t n = ::write(fd, rest.data(), rest.size());
-      if (n <= 0) break;
-      rest.remove_prefix(static_cast<size_t>(n));
-    }
-    ::close(fd);
-  });
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  return {pid, inPipe[1], outPipe[0], errPipe[0]};
+}
+
+// Reads `out` and `err` into `result` until both are closed.
+void readUntilClosed(int out, int err, RunResult& result) {
+  pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
   int open = 2;
   while (open > 0) {
     if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
     for (auto& p : fds) {
       if (p.fd < 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      std::string& sink = p.fd == outPipe[0] ? result.out : result.err;
+      std::string& sink = p.fd == out ? result.out : result.err;
       size_t before = sink.size();
       drain(p.fd, sink);
       if (sink.size() == before) {
@@ -152,10 +153,40 @@ RunResult runProgram(const fs::path& home, const std::vector<std::string>& args,
       }
     }
   }
+}
+
+// Writes `stdinText` to the child on a thread of its own, so that a child writing much before it
+// reads cannot block it; collects what the child writes and its exit status into `result`.
+void collectOutput(const Child& child, std::string stdinText, RunResult& result) {
+  std::thread feeder([fd = child.in, text = std::move(stdinText)] {
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      ssize_t n = ::write(fd, rest.data(), rest.size());
+      if (n <= 0) break;
+      rest.remove_prefix(static_cast<size_t>(n));
+    }
+    ::close(fd);
+  });
+  readUntilClosed(child.out, child.err, result);
   feeder.join();
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  ::waitpid(child.pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+RunResult runProgram(const fs::path& home, const std::vector<std::string>& args, const RunOptions& options) {
+  // A child that exits without reading its standard input must not take the test program down.
+  std::signal(SIGPIPE, SIG_IGN);
+  const std::string binary = options.binary.empty() ? std::string(VX_BINARY) : options.binary;
+  const std::string argv0 = options.argv0.empty() ? binary : options.argv0;
+  const bool onWine = options.binary.empty() && windowsVxUnderTest();
+  const Child child =
+      startChild(startCommand(binary, argv0, onWine), args, childEnvironment(home, options, onWine), options);
+  RunResult result;
+  result.args = args;
+  collectOutput(child, options.stdinText.value_or(""), result);
   return result;
 }
 

@@ -22,10 +22,7 @@ UserHome::UserHome(const std::string& name) : home_(dir_.path() / name) {
   fs::create_symlink(VX_COMMAND, home_ / "bin/vx");
 }
 
-void UserHome::installSkill() const {
-  fs::create_directories(skill());
-  fs::copy(fs::path(VX_SOURCE_DIR) / "skill/vx", skill(), fs::copy_options::recursive);
-}
+void UserHome::installSkill() const { copySharedSkill(skill()); }
 
 std::string UserHome::othersSettings() const {
   const std::string other = otherPluginScript().string();

@@ -26,6 +26,7 @@
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 
 import { codexHome, hooksFile, isOwnRules, rulesFile } from "./codex.mjs";
 import { completionFiles, homeDir, hostSkillLink, readInstallRecord } from "./home.mjs";
@@ -34,13 +35,10 @@ import { replaceFile } from "./json-text.mjs";
 import { configFile, configWithoutVx, PLUGIN_ID } from "./openclaw.mjs";
 
 // Skill folder name → the aliases that name it and the npm packages that install it: vx's agent
-// table (packaging/agents.tsv) as purge needs it. A test checks that the two agree.
-const AGENTS = {
-  vx: { aliases: ["cc", "vx", "claude", "claudecode", "claude-code"], packages: ["@lumo/vx-cli", "@lumora/vx-cli"] },
-  "vx-codex": { aliases: ["codex", "vx-codex"], packages: ["@lumo/vx-cli-codex"] },
-  "vx-hermes": { aliases: ["hermes", "vx-hermes"], packages: ["@lumo/vx-cli-hermes"] },
-  "vx-openclaw": { aliases: ["openclaw", "vx-openclaw"], packages: ["@lumo/vx-cli-openclaw"] },
-};
+// table, which the packaging writes beside this script (agents.json, from packaging/agents.tsv).
+const AGENTS = Object.fromEntries(
+  readAgents().map((agent) => [agent.command, { aliases: agent.aliases, packages: agent.packages }]),
+);
 
 // The aliases that are not folder names, then the folder names.
 const FOLDERS = Object.keys(AGENTS);
@@ -48,6 +46,17 @@ const KNOWN_ALIASES = `${Object.values(AGENTS)
   .flatMap((agent) => agent.aliases)
   .filter((alias) => !FOLDERS.includes(alias))
   .join(", ")} (or ${FOLDERS.join(", ")})`;
+
+// The rows of agents.json; without them nothing is known to remove, which is a failure.
+function readAgents() {
+  const file = new URL("./agents.json", import.meta.url);
+  try {
+    return JSON.parse(fs.readFileSync(file, "utf8"));
+  } catch (err) {
+    complain(`cannot read the agent table ${fileURLToPath(file)}: ${err.message}`);
+    process.exit(1);
+  }
+}
 
 function skillFolderFor(alias) {
   const wanted = alias.trim().toLowerCase();

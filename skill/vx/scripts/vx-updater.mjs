@@ -14,8 +14,6 @@ import path from "node:path";
 
 import { homeDir } from "./home.mjs";
 
-// Every package of vx's agent table (packaging/agents.tsv); a test checks that the two agree.
-const PACKAGES = ["@lumo/vx-cli", "@lumo/vx-cli-codex", "@lumo/vx-cli-hermes", "@lumo/vx-cli-openclaw", "@lumora/vx-cli"];
 const MIN_INTERVAL_MS = 60 * 60 * 1000;
 const LOCK_STALE_MS = 10 * 60 * 1000;
 // Below the lock's staleness, so a run that hangs never overlaps the next one.
@@ -63,6 +61,12 @@ function acquireLock(lock) {
   return null;
 }
 
+// Every package of vx's agent table, which the packaging writes beside this script (agents.json).
+function knownPackages() {
+  const agents = JSON.parse(fs.readFileSync(new URL("./agents.json", import.meta.url), "utf8"));
+  return agents.flatMap((agent) => agent.packages).sort();
+}
+
 function installedPackages() {
   const listed = spawnSync(npm, ["ls", "-g", "--depth=0", "--json"], {
     encoding: "utf8",
@@ -75,7 +79,7 @@ function installedPackages() {
     return [];
   }
   const installed = Object.keys(JSON.parse(listed.stdout || "{}").dependencies ?? {});
-  return PACKAGES.filter((name) => installed.includes(name));
+  return knownPackages().filter((name) => installed.includes(name));
 }
 
 function update() {

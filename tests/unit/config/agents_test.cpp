@@ -1,8 +1,10 @@
-// The agent table: every alias leads to its agent's channel, command and skill folder.
+// The agent table's properties: every alias leads to its own agent's channel, command and skill
+// folder, and no two agents share a name.
 #include "config/agents.h"
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -14,23 +16,6 @@ namespace vx::config {
 namespace {
 
 using test::ScopedEnv;
-
-// The agents as their users name them. A new agent is one row here too.
-struct AgentRow {
-  const char* channel;
-  const char* command;  // also its skill folder
-  std::vector<std::string> channelAliases;
-  std::vector<std::string> purgeAliases;
-};
-const AgentRow kAgentRows[] = {
-    {"cc",
-     "vx",
-     {"cc", "claude", "claudecode", "claude-code"},
-     {"cc", "vx", "claude", "claudecode", "claude-code"}},
-    {"codex", "vx-codex", {"codex"}, {"codex", "vx-codex"}},
-    {"hermes", "vx-hermes", {"hermes"}, {"hermes", "vx-hermes"}},
-    {"openclaw", "vx-openclaw", {"openclaw", "ob"}, {"openclaw", "vx-openclaw"}},
-};
 
 // No host variable and an empty home, so only what a case sets names the agent.
 class AgentTableTest : public ::testing::Test {
@@ -46,29 +31,43 @@ class AgentTableTest : public ::testing::Test {
   ScopedEnv env;
 };
 
+// Channels and commands name one agent each, and the first row is the shared folder's vx.
+TEST(AgentTable, ChannelsAndCommandsAreUnique) {
+  ASSERT_FALSE(agents().empty());
+  EXPECT_EQ(agents().front().command, "vx");
+  std::set<std::string> channels, commands;
+  for (const Agent& agent : agents()) {
+    EXPECT_TRUE(channels.insert(agent.channel).second) << agent.channel;
+    EXPECT_TRUE(commands.insert(agent.command).second) << agent.command;
+    EXPECT_EQ(agentForChannel(agent.channel), &agent) << agent.channel;
+  }
+}
+
+// Every alias leads back to its own row: an alias that two rows share would find the earlier one.
 TEST_F(AgentTableTest, EveryAliasLeadsToItsAgent) {
-  ASSERT_EQ(agents().size(), std::size(kAgentRows));
-  for (const AgentRow& row : kAgentRows) {
-    SCOPED_TRACE(row.channel);
-    for (const std::string& alias : row.channelAliases) {
+  for (const Agent& agent : agents()) {
+    SCOPED_TRACE(agent.channel);
+    for (const std::string& alias : agent.channelAliases) {
       // VX_AGENT as a person may type it: padded, in capitals.
       std::string typed = " " + alias + "\n";
       std::transform(typed.begin(), typed.end(), typed.begin(),
                      [](unsigned char c) { return std::toupper(c); });
-      ScopedEnv agent{{"VX_AGENT", typed}};
-      EXPECT_EQ(DetectInvocationChannel(), row.channel) << alias;
-      EXPECT_EQ(invocationCommandName("/usr/bin/vx"), row.command) << alias;
+      ScopedEnv typedAgent{{"VX_AGENT", typed}};
+      EXPECT_EQ(DetectInvocationChannel(), agent.channel) << alias;
+      EXPECT_EQ(invocationCommandName("/usr/bin/vx"), agent.command) << alias;
     }
-    for (const std::string& alias : row.purgeAliases)
-      EXPECT_EQ(skillDirNameForAgent(alias), row.command) << alias;
+    // Purge takes the channel and the command too, and each alias names the command's folder.
+    for (const std::string& name : {agent.channel, agent.command})
+      EXPECT_NE(std::ranges::find(agent.purgeAliases, name), agent.purgeAliases.end()) << name;
+    for (const std::string& alias : agent.purgeAliases)
+      EXPECT_EQ(skillDirNameForAgent(alias), agent.command) << alias;
   }
 }
 
 TEST_F(AgentTableTest, EveryCommandNamesItself) {
-  for (const AgentRow& row : kAgentRows) {
-    for (const std::string& file :
-         {std::string("/opt/bin/") + row.command, std::string(row.command) + ".exe"}) {
-      EXPECT_EQ(invocationCommandName(file), row.command) << file;
+  for (const Agent& agent : agents()) {
+    for (const std::string& file : {"/opt/bin/" + agent.command, agent.command + ".exe"}) {
+      EXPECT_EQ(invocationCommandName(file), agent.command) << file;
     }
   }
 }
