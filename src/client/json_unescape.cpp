@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <optional>
 
-#if defined(__x86_64__)
+// AVX2 where the processor can be asked for it, which takes a compiler runtime that knows the
+// processor model (zig's for macOS does not).
+#if defined(__x86_64__) && defined(HAVE_CPU_SUPPORTS)
+#define VX_UNESCAPE_AVX2 1
 #include <immintrin.h>
 #endif
 
@@ -91,7 +94,7 @@ UnescapeRun unescapeRunScalar(std::string_view in, char* out) {
   return run;
 }
 
-#if defined(__x86_64__)
+#ifdef VX_UNESCAPE_AVX2
 bool hasAvx2() {
   static const bool avx2 = __builtin_cpu_supports("avx2");
   return avx2;
@@ -133,7 +136,7 @@ __attribute__((target("avx2"))) UnescapeRun unescapeRunAvx2(std::string_view in,
 #endif
 
 UnescapeRun unescapeRun(std::string_view in, char* out) {
-#if defined(__x86_64__)
+#ifdef VX_UNESCAPE_AVX2
   if (hasAvx2()) return unescapeRunAvx2(in, out);
 #endif
   return unescapeRunScalar(in, out);
