@@ -4,9 +4,8 @@
 #include "base/random.h"
 
 #include <cerrno>
-#include <system_error>
-
 #include <cstdlib>
+#include <system_error>
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -5,10 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-// AVX2 where the processor can be asked for it, which takes a compiler runtime that knows the
-// processor model (zig's for macOS does not).
-#if defined(__x86_64__) && defined(HAVE_CPU_SUPPORTS)
-#define VX_UNESCAPE_AVX2 1
+#if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
@@ -94,10 +91,16 @@ UnescapeRun unescapeRunScalar(std::string_view in, char* out) {
   return run;
 }
 
-#ifdef VX_UNESCAPE_AVX2
+#if defined(__x86_64__)
+// The processor is asked through the compiler runtime's processor model; where the runtime has
+// none (zig's, for macOS), AVX2 is left unused.
 bool hasAvx2() {
+#ifdef HAVE_CPU_SUPPORTS
   static const bool avx2 = __builtin_cpu_supports("avx2");
   return avx2;
+#else
+  return false;
+#endif
 }
 
 // Each block is stored whole before it is looked at: the copy and the search are one pass, and a
@@ -136,7 +139,7 @@ __attribute__((target("avx2"))) UnescapeRun unescapeRunAvx2(std::string_view in,
 #endif
 
 UnescapeRun unescapeRun(std::string_view in, char* out) {
-#ifdef VX_UNESCAPE_AVX2
+#if defined(__x86_64__)
   if (hasAvx2()) return unescapeRunAvx2(in, out);
 #endif
   return unescapeRunScalar(in, out);
