@@ -1,6 +1,6 @@
 # Windows x64 with Debian's MinGW-w64 cross compiler (the POSIX threads flavour, whose C++ runtime
-# has std::thread). The libraries Debian has no MinGW build of are built by scripts/windows-deps
-# into one prefix, VX_WINDOWS_DEPS (by default the build folder's deps/), which scripts/build-cross
+# has std::thread). The libraries Debian has no MinGW build of are built by scripts/cross-deps
+# into one prefix, VX_CROSS_DEPS (by default the build folder's deps/), which scripts/build-cross
 # fills before configuring. Programs built here run on this machine under wine, which is also what
 # runs the tests.
 set(CMAKE_SYSTEM_NAME Windows)
@@ -19,19 +19,19 @@ set(CMAKE_C_FLAGS_INIT "${VX_WINDOWS_DEFINES}")
 set(CMAKE_CXX_FLAGS_INIT "${VX_WINDOWS_DEFINES}")
 
 # The configure checks' own projects read this file again, in a folder of their own.
-if(NOT VX_WINDOWS_DEPS)
-  set(VX_WINDOWS_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH "The prefix of the libraries built for Windows")
+if(NOT VX_CROSS_DEPS)
+  set(VX_CROSS_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH "The prefix of the libraries built for Windows")
 endif()
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VX_WINDOWS_DEPS)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VX_CROSS_DEPS)
 
 # Headers, libraries and packages of the target only (the prefix and the MinGW sysroot, never the
 # host's /usr/include); programs of the host.
-set(CMAKE_FIND_ROOT_PATH ${VX_WINDOWS_DEPS} /usr/${VX_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH ${VX_CROSS_DEPS} /usr/${VX_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(ENV{PKG_CONFIG_LIBDIR} ${VX_WINDOWS_DEPS}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_LIBDIR} ${VX_CROSS_DEPS}/lib/pkgconfig)
 # Everything links statically: zlib's archive, not the import library of zlib1.dll that CMake
 # would otherwise prefer.
 set(ZLIB_USE_STATIC_LIBS ON)

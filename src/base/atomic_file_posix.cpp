@@ -102,6 +102,15 @@ Result<std::string> finalTarget(const std::string& path) {
   return std::unexpected(osError("open", path, ELOOP));
 }
 
+// Puts the file's data on the disk. macOS's fsync stops at the drive's own cache; F_FULLFSYNC goes
+// through it where the file system allows, and fsync serves where it does not.
+int syncToDisk(int fd) {
+#ifdef F_FULLFSYNC
+  if (::fcntl(fd, F_FULLFSYNC) == 0) return 0;
+#endif
+  return ::fsync(fd);
+}
+
 }  // namespace
 
 Status replaceFileAtomically(const std::string& path, std::string_view content, mode_t mode) {
@@ -120,7 +129,7 @@ Status replaceFileAtomically(const std::string& path, std::string_view content, 
   };
   if (int err = writeAll(temp->fd, content); err != 0) return abandon("write", err);
   if (::fchmod(temp->fd, mode) != 0) return abandon("chmod", errno);
-  if (::fsync(temp->fd) != 0) return abandon("sync", errno);
+  if (syncToDisk(temp->fd) != 0) return abandon("sync", errno);
   if (::rename(temp->path.c_str(), target->c_str()) != 0) return abandon("rename", errno);
   // Closed only now, so the lock marks the file as in use until it has its final name. Its data
   // is synced already, so closing has nothing left to report.

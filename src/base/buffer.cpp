@@ -9,17 +9,24 @@
 
 namespace vx {
 
-// A large buffer is asked for in huge pages: first touches of fresh memory, one fault per small
-// page, would otherwise cost more than filling it.
+namespace {
+
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+
+}  // namespace
+
+void adviseHugePages([[maybe_unused]] void* storage, [[maybe_unused]] size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+  const auto begin = reinterpret_cast<uintptr_t>(storage);
+  const uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t to = (begin + bytes) & ~(kHugePage - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
 void reserveBuffer(std::string& buffer, size_t length) {
   buffer.reserve(length);
-#if defined(MADV_HUGEPAGE)
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  if (length < 2 * kHuge) return;
-  const auto begin = (reinterpret_cast<uintptr_t>(buffer.data()) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<uintptr_t>(buffer.data()) + length) & ~(kHuge - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
+  if (length >= 2 * kHugePage) adviseHugePages(buffer.data(), length);
 }
 
 }  // namespace vx

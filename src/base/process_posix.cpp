@@ -128,9 +128,25 @@ Status waitForExit(ChildProcess pid) {
   return {};
 }
 
+namespace {
+
+// A pipe whose ends no child inherits. Without pipe2 the ends are marked after they are made:
+// racy only against another thread's spawn, and vx spawns from one thread.
+bool closeOnExecPipe(int fds[2]) {
+#ifdef HAVE_PIPE2
+  return ::pipe2(fds, O_CLOEXEC) == 0;
+#else
+  if (::pipe(fds) != 0) return false;
+  for (int i = 0; i < 2; ++i) ::fcntl(fds[i], F_SETFD, FD_CLOEXEC);
+  return true;
+#endif
+}
+
+}  // namespace
+
 Result<std::string> captureOutput(const std::string& program, const std::vector<std::string>& args) {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(osError("pipe", program, errno));
+  if (!closeOnExecPipe(fds)) return std::unexpected(osError("pipe", program, errno));
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
   auto pid = spawn(program, argv, processEnvironment(), fds[1], ChildStderr::Null);

@@ -1,15 +1,22 @@
-// Random bytes from the kernel. std::random_device is not used: the static C++ runtime's copy
-// calls arc4random, which would make vx need glibc 2.36, while getrandom(2) is in 2.25.
+// Random bytes from the system. std::random_device is not used: the static C++ runtime's copy
+// calls arc4random, which would make vx need glibc 2.36, while getrandom(2) is in 2.25. Where
+// there is no getrandom (macOS), arc4random_buf is the system's own source and cannot fail.
 #include "base/random.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
+#ifdef HAVE_GETRANDOM
+#include <sys/random.h>
+#endif
+
 namespace vx {
+
+#ifdef HAVE_GETRANDOM
 
 namespace {
 
@@ -48,5 +55,11 @@ void randomBytes(std::span<unsigned char> bytes) {
     throw std::system_error(errno, std::generic_category(), "randomBytes");
   }
 }
+
+#else
+
+void randomBytes(std::span<unsigned char> bytes) { ::arc4random_buf(bytes.data(), bytes.size()); }
+
+#endif
 
 }  // namespace vx

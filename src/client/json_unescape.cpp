@@ -92,9 +92,15 @@ UnescapeRun unescapeRunScalar(std::string_view in, char* out) {
 }
 
 #if defined(__x86_64__)
+// The processor is asked through the compiler runtime's processor model; where the runtime has
+// none (zig's, for macOS), AVX2 is left unused.
 bool hasAvx2() {
+#ifdef HAVE_CPU_SUPPORTS
   static const bool avx2 = __builtin_cpu_supports("avx2");
   return avx2;
+#else
+  return false;
+#endif
 }
 
 // Each block is stored whole before it is looked at: the copy and the search are one pass, and a

@@ -1,5 +1,5 @@
-// Expansion of local files and folders on POSIX systems: folders read with getdents64 and each
-// entry examined relative to its open folder.
+// Expansion of local files and folders on POSIX systems: each entry examined relative to its open
+// folder.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -10,16 +10,16 @@
 #include <string_view>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
+#include "base/buffer.h"
 #include "localfs/collect.h"
 #include "localfs/collect_platform.h"
+#include "localfs/folder_entries.h"
 #include "text/slash_path.h"
 
 namespace vx::localfs {
@@ -40,17 +40,6 @@ std::string childPath(const std::string& dir, std::string_view name) {
   if (path.back() != '/') path += '/';
   path += name;
   return path;
-}
-
-// Asks for huge pages below the plan's storage: a plan of many files touches megabytes, and on
-// virtual machines a first touch of each 4 KiB page costs more than examining a file. Only
-// advice; nothing changes where huge pages are off.
-void adviseHugePages(void* storage, size_t bytes) {
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<uintptr_t>(storage);
-  const uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t to = (begin + bytes) & ~(kHugePage - 1);
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 // A descriptor closed on every way out.
@@ -76,15 +65,6 @@ class UniqueFd {
   int fd_;
 };
 
-struct Entry {
-  std::string name;
-  unsigned char type = DT_UNKNOWN;  // from the listing; DT_UNKNOWN where the file system has none
-  int err = 0;                      // examining failed
-  bool isDir = false;
-  bool isLink = false;
-  int64_t size = 0;
-};
-
 // An open folder and its entries in ascending byte order of their names.
 struct Listing {
   UniqueFd fd;
@@ -97,23 +77,8 @@ Result<Listing> listFolder(const std::string& path, bool followLink) {
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
   Listing listing{UniqueFd(::open(path.c_str(), flags)), {}};
   if (listing.fd.get() < 0) return std::unexpected(osError("open", path, errno));
-  // getdents64 straight into a buffer: no DIR stream to allocate and set up per folder.
-  alignas(8) char buffer[32 << 10];
-  for (;;) {
-    const ssize_t n = ::getdents64(listing.fd.get(), buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(osError("readdirent", path, errno));
-    }
-    for (ssize_t at = 0; at < n;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-      at += entry->d_reclen;
-      const std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      listing.entries.push_back(Entry{std::string(name), entry->d_type});
-    }
-  }
+  if (auto read = readEntries(listing.fd.get(), path, listing.entries); !read)
+    return std::unexpected(read.error());
   // std::string compares with memcmp: unsigned byte order, as the plan's order requires.
   std::sort(listing.entries.begin(), listing.entries.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });

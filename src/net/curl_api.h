@@ -1,7 +1,9 @@
 // libcurl, loaded when the first request is about to go out. Loading it and the thirty-odd
 // libraries it needs costs more than everything else vx does before a request, so commands that
 // send nothing (help, version, usage errors, confirmation and sign-in hints) never pay for it.
-// On Linux vx does not link libcurl: <curl/curl.h> is included for its types and constants only.
+// On POSIX systems vx does not link libcurl: <curl/curl.h> is included for its types and constants
+// only, and the system's library is opened by the name the build gives (VX_SYSTEM_LIBCURL:
+// libcurl.so.4 on Linux, /usr/lib/libcurl.4.dylib on macOS).
 // Windows has no system libcurl, so there vx links a static one and load() only initialises it.
 #pragma once
 
@@ -11,7 +13,7 @@
 
 namespace vx::net::curl {
 
-// Loads libcurl.so.4, resolves the functions below and initialises libcurl, once per process;
+// Loads the system's libcurl, resolves the functions below and initialises libcurl, once per process;
 // later calls give the first outcome. Fails with the dynamic loader's message (on Windows, only
 // when libcurl cannot initialise).
 Status load();

@@ -43,7 +43,7 @@ void* openLibrary() {
   const bool ownSetting = std::getenv(kSkipInit) == nullptr;
   if (ownSetting) ::setenv(kSkipInit, "1", 0);
   // Functions are bound on first call, as when a program is linked to libcurl.
-  void* library = ::dlopen("libcurl.so.4", RTLD_LAZY | RTLD_LOCAL);
+  void* library = ::dlopen(VX_SYSTEM_LIBCURL, RTLD_LAZY | RTLD_LOCAL);
   if (ownSetting) ::unsetenv(kSkipInit);
   return library;
 }

@@ -1,7 +1,7 @@
 // Every path in src/ meets the file system through pathFromUtf8 and utf8FromPath. On Windows a
 // path made from a std::string, a path's .string(), a narrow stat or a narrow file stream read
-// text in the console's code page, so "é" in a home folder becomes "Ã©". Only POSIX files, where
-// a name is bytes, may use them.
+// text in the console's code page, so "é" in a home folder becomes "Ã©". Only the files of POSIX
+// systems (`_posix`, `_linux`, `_darwin`), where a name is bytes, may use them.
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -81,11 +81,15 @@ TEST(Utf8Paths, EachNarrowFormIsSeen) {
   }
 }
 
+bool isPosixSource(const std::string& name) {
+  return name.ends_with("_posix.cpp") || name.ends_with("_linux.cpp") || name.ends_with("_darwin.cpp");
+}
+
 TEST(Utf8Paths, OnlyPosixFilesUseNarrowForms) {
   int scanned = 0;
   for (const auto& entry : fs::recursive_directory_iterator(fs::path(VX_SOURCE_DIR) / "src")) {
     const std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file() || name.ends_with("_posix.cpp")) continue;
+    if (!entry.is_regular_file() || isPosixSource(name)) continue;
     std::ifstream in(entry.path());
     std::ostringstream text;
     text << in.rdbuf();
