@@ -84,9 +84,9 @@ to your powershell profile.
 Status runHelp(Command& root, Invocation& inv) {
   const Target target = findTarget(root, inv.args);
   if (target.unknownCommand) {
-    std::string topics;
-    for (const std::string& a : inv.args) topics += (topics.empty() ? "" : " ") + text::quoteBackOrDouble(a);
-    inv.io.err.write("Unknown help topic [" + topics + "]\n");
+    std::vector<std::string> topics;
+    for (const std::string& a : inv.args) topics.push_back(text::quoteBackOrDouble(a));
+    inv.io.err.write(fmt::format("Unknown help topic [{}]\n", text::join(topics, " ")));
     inv.io.err.write(root.usageText());
     return {};
   }

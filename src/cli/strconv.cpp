@@ -83,7 +83,7 @@ Result<int64_t> parseInt(std::string_view s) {
     return syntaxError("ParseInt", s);
   }
   // Parse with the sign attached so that INT64_MIN is in range.
-  const std::string digits = (neg ? "-" : "") + std::string(body);
+  const std::string digits = std::string(neg ? "-" : "").append(body);
   int64_t value = 0;
   auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (res.ec == std::errc::result_out_of_range) return rangeError("ParseInt", s);

@@ -88,7 +88,7 @@ std::string ansiCEscape(std::string_view letter) {
     if (letter[0] == name) return std::string(1, c);
   }
   if (std::string_view("\\'\"?").find(letter[0]) != npos) return std::string(letter);
-  return "\\" + std::string(letter);
+  return std::string("\\").append(letter);
 }
 
 // A here-document whose body comes after the line that opens it.

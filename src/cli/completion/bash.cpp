@@ -1,5 +1,7 @@
 // The bash completion script: a template of the script, with the completion table filled into
 // its `case` statements.
+#include <fmt/format.h>
+
 #include "cli/completion/shells.h"
 #include "cli/completion/table.h"
 #include "text/strings.h"
@@ -161,7 +163,7 @@ std::string branch(const std::string& path, const std::string& action) {
 
 std::string bashScript(const Command& root) {
   const std::string name = root.name();
-  const std::string fn = "_" + identifier(name);
+  const std::string fn = fmt::format("_{}", identifier(name));
   const std::string p = "_" + fn + "_";
   auto wordList = [](const std::vector<std::string>& words) { return shQuote(text::join(words, " ")); };
   std::string subcommands, firstArgWords, argWords, flags, valueFlags, choiceFlags, fileArgs;

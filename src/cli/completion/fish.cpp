@@ -1,7 +1,10 @@
 // The fish completion script: a template of the script's functions, with the completion table
 // filled into their `switch` statements and one `complete` line per candidate after them.
+#include <fmt/format.h>
+
 #include "cli/completion/shells.h"
 #include "cli/completion/table.h"
+#include "text/strings.h"
 
 namespace vx::cli::completion {
 
@@ -83,19 +86,20 @@ std::string fishQuote(const std::string& s) {
   return out + "'";
 }
 
+// `words` each quoted, a space between them.
+std::string quotedWords(const std::vector<std::string>& words) {
+  std::vector<std::string> quoted;
+  for (const std::string& w : words) quoted.push_back(fishQuote(w));
+  return text::join(quoted, " ");
+}
+
 // The argument of `complete -a`: fish splits it into words and expands them, so each word is
 // quoted within it.
-std::string wordsArgument(const std::vector<std::string>& words) {
-  std::string list;
-  for (const std::string& w : words) list += (list.empty() ? "" : " ") + fishQuote(w);
-  return fishQuote(list);
-}
+std::string wordsArgument(const std::vector<std::string>& words) { return fishQuote(quotedWords(words)); }
 
 // One `case` of a `switch` on the command path that prints `words`, one per line.
 std::string printCase(const std::string& path, const std::vector<std::string>& words) {
-  std::string s = "        case " + fishQuote(path) + "\n            printf '%s\\n'";
-  for (const std::string& w : words) s += " " + fishQuote(w);
-  return s + "\n";
+  return fmt::format("        case {}\n            printf '%s\\n' {}\n", fishQuote(path), quotedWords(words));
 }
 
 // The `complete` lines of one command path: subcommands and the first argument's words before

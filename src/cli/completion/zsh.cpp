@@ -1,5 +1,7 @@
 // The zsh completion script: a template of the script, with the completion table filled into
 // its `case` statements.
+#include <fmt/format.h>
+
 #include "cli/completion/shells.h"
 #include "cli/completion/table.h"
 #include "text/strings.h"
@@ -188,7 +190,7 @@ std::string quotedList(const std::vector<std::string>& words) {
 
 std::string zshScript(const Command& root, bool descriptions) {
   const std::string name = root.name();
-  const std::string fn = "_" + identifier(name);
+  const std::string fn = fmt::format("_{}", identifier(name));
   const std::string p = "_" + fn + "_";
   std::string subcommands, firstArgWords, argWords, flags, valueFlags, choiceFlags, fileArgs;
   for (const CompletionPath& path : completionTable(root)) {
