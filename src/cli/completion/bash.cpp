@@ -154,45 +154,27 @@ constexpr std::string_view kScript = R"(!HEADER!
 complete -F !FUNC! !NAME!
 )";
 
-// One branch of a `case` on the command path: "        'vx read') __vx_words='file raw' ;;".
-std::string branch(const std::string& path, const std::string& action) {
-  return "        " + shQuote(path) + ") " + action + " ;;\n";
-}
-
 }  // namespace
 
 std::string bashScript(const Command& root) {
   const std::string name = root.name();
   const std::string fn = fmt::format("_{}", identifier(name));
   const std::string p = "_" + fn + "_";
-  auto wordList = [](const std::vector<std::string>& words) { return shQuote(text::join(words, " ")); };
-  std::string subcommands, firstArgWords, argWords, flags, valueFlags, choiceFlags, fileArgs;
-  for (const CompletionPath& path : completionTable(root)) {
-    if (!path.subcommands.empty()) {
-      subcommands += branch(path.path, p + "words=" + wordList(candidateWords(path.subcommands)));
-    }
-    if (!path.firstArgWords.empty()) {
-      firstArgWords += branch(path.path, p + "words=" + wordList(candidateWords(path.firstArgWords)));
-    }
-    if (!path.argWords.empty()) argWords += branch(path.path, p + "words=" + wordList(path.argWords));
-    flags += branch(path.path, p + "words=" + wordList(flagWords(path, false, false)));
-    if (const std::vector<std::string> values = flagWords(path, true, false); !values.empty()) {
-      valueFlags += branch(path.path, p + "words=" + wordList(values) + "; " + p +
-                                          "file_words=" + wordList(flagWords(path, true, true)));
-    }
-    for (const auto& [flag, choices] : flagChoices(path)) {
-      choiceFlags += branch(path.path + " " + flag, p + "words=" + wordList(choices));
-    }
-    if (path.fileArgs) fileArgs += branch(path.path, "return 0");
-  }
+  const auto wordList = [](const std::vector<std::string>& words) { return shQuote(text::join(words, " ")); };
+  const CaseBranches b = caseBranches(
+      root, {.prefix = p,
+             .variable = "words",
+             .described = [&](const std::vector<Candidate>& c) { return wordList(candidateWords(c)); },
+             .words = wordList,
+             .flagList = wordList});
   return fillTemplate(kScript, {{"!HEADER!\n", header("bash", name)},
-                                {"!SUBCOMMANDS!\n", subcommands},
-                                {"!FIRST_ARG_WORDS!\n", firstArgWords},
-                                {"!ARG_WORDS!\n", argWords},
-                                {"!FLAGS!\n", flags},
-                                {"!VALUE_FLAGS!\n", valueFlags},
-                                {"!FLAG_CHOICES!\n", choiceFlags},
-                                {"!FILE_ARGS!\n", fileArgs},
+                                {"!SUBCOMMANDS!\n", b.subcommands},
+                                {"!FIRST_ARG_WORDS!\n", b.firstArgWords},
+                                {"!ARG_WORDS!\n", b.argWords},
+                                {"!FLAGS!\n", b.flags},
+                                {"!VALUE_FLAGS!\n", b.valueFlags},
+                                {"!FLAG_CHOICES!\n", b.choiceFlags},
+                                {"!FILE_ARGS!\n", b.fileArgs},
                                 {"!PREFIX!", p},
                                 {"!FUNC!", fn},
                                 {"!NAME!", shQuote(name)}});

@@ -133,6 +133,38 @@ std::string header(std::string_view shell, const std::string& name) {
       shell, name, name);
 }
 
+CaseBranches caseBranches(const Command& root, const BranchStyle& style) {
+  const auto branch = [&](const std::string& path, const std::string& body) {
+    return fmt::format("        {}{}) {} ;;\n", style.zsh ? "(" : "", shQuote(path), body);
+  };
+  const auto assign = [&](std::string_view variable, const std::string& list) {
+    return fmt::format("{}{}={}", style.prefix, variable, style.zsh ? fmt::format("({})", list) : list);
+  };
+  const std::string fileVariable = fmt::format("file_{}", style.variable);
+  CaseBranches b;
+  for (const CompletionPath& path : completionTable(root)) {
+    if (!path.subcommands.empty()) {
+      b.subcommands += branch(path.path, assign(style.variable, style.described(path.subcommands)));
+    }
+    if (!path.firstArgWords.empty()) {
+      b.firstArgWords += branch(path.path, assign(style.variable, style.described(path.firstArgWords)));
+    }
+    if (!path.argWords.empty())
+      b.argWords += branch(path.path, assign(style.variable, style.words(path.argWords)));
+    b.flags += branch(path.path, assign(style.variable, style.described(flagCandidates(path))));
+    if (const std::vector<std::string> values = flagWords(path, true, false); !values.empty()) {
+      b.valueFlags +=
+          branch(path.path, assign(style.variable, style.flagList(values)) + "; " +
+                                assign(fileVariable, style.flagList(flagWords(path, true, true))));
+    }
+    for (const auto& [flag, choices] : flagChoices(path)) {
+      b.choiceFlags += branch(path.path + " " + flag, assign(style.variable, style.words(choices)));
+    }
+    if (path.fileArgs) b.fileArgs += branch(path.path, "return 0");
+  }
+  return b;
+}
+
 std::string fillTemplate(std::string_view script, std::initializer_list<Slot> slots) {
   std::string out;
   out.reserve(script.size());

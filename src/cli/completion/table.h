@@ -2,6 +2,7 @@
 // quoting for sh-like shells, the script header and the template filler.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -60,6 +61,25 @@ std::vector<std::string> flagWords(const CompletionPath& path, bool valueOnly, b
 std::vector<std::pair<std::string, std::vector<std::string>>> flagChoices(const CompletionPath& path);
 // The comment block every script opens with; it ends with a line break.
 std::string header(std::string_view shell, const std::string& name);
+
+// How bash or zsh writes the `case` branches of its completion tables. A branch stores the words it
+// offers in the script's variables: "__vx_words='file raw'" in bash, "__vx_list=('file' 'raw')" in zsh.
+struct BranchStyle {
+  std::string prefix;         // the script's helper prefix ("__vx_")
+  std::string_view variable;  // the variable of the words offered: "words" or "list"
+  bool zsh = false;           // "('vx read')" patterns and array values: "(…)"
+  // The value for words with their help (subcommands, flags), for words alone (arguments, a
+  // flag's choices) and for a list of flags that take a value.
+  std::function<std::string(const std::vector<Candidate>&)> described;
+  std::function<std::string(const std::vector<std::string>&)> words;
+  std::function<std::string(const std::vector<std::string>&)> flagList;
+};
+
+// The `case` branches of each table of a bash or zsh script, one per command path that has a row.
+struct CaseBranches {
+  std::string subcommands, firstArgWords, argWords, flags, valueFlags, choiceFlags, fileArgs;
+};
+CaseBranches caseBranches(const Command& root, const BranchStyle& style);
 
 // A marked place in a script template and the text that takes its place. A marker is an
 // upper-case word between exclamation marks ("!PREFIX!"). A table marker stands on a line of its own and

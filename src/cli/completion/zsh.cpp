@@ -152,11 +152,6 @@ if [ "$funcstack[1]" = "!FUNC!" ]; then
 fi
 )";
 
-// One branch of a `case` on the command path: "        ('vx read') __vx_list=('file' 'raw') ;;".
-std::string branch(const std::string& path, const std::string& action) {
-  return "        (" + shQuote(path) + ") " + action + " ;;\n";
-}
-
 // One candidate for _describe: the word with ':' and backslash escaped, then ':' and its help.
 std::string describeEntry(const std::string& word, const std::string& help, bool descriptions) {
   std::string escaped;
@@ -192,33 +187,21 @@ std::string zshScript(const Command& root, bool descriptions) {
   const std::string name = root.name();
   const std::string fn = fmt::format("_{}", identifier(name));
   const std::string p = "_" + fn + "_";
-  std::string subcommands, firstArgWords, argWords, flags, valueFlags, choiceFlags, fileArgs;
-  for (const CompletionPath& path : completionTable(root)) {
-    if (!path.subcommands.empty()) {
-      subcommands += branch(path.path, p + "list=(" + describeList(path.subcommands, descriptions) + ")");
-    }
-    if (!path.firstArgWords.empty()) {
-      firstArgWords += branch(path.path, p + "list=(" + describeList(path.firstArgWords, descriptions) + ")");
-    }
-    if (!path.argWords.empty()) argWords += branch(path.path, p + "list=(" + wordList(path.argWords) + ")");
-    flags += branch(path.path, p + "list=(" + describeList(flagCandidates(path), descriptions) + ")");
-    if (const std::vector<std::string> values = flagWords(path, true, false); !values.empty()) {
-      valueFlags += branch(path.path, p + "list=(" + quotedList(values) + "); " + p + "file_list=(" +
-                                          quotedList(flagWords(path, true, true)) + ")");
-    }
-    for (const auto& [flag, choices] : flagChoices(path)) {
-      choiceFlags += branch(path.path + " " + flag, p + "list=(" + wordList(choices) + ")");
-    }
-    if (path.fileArgs) fileArgs += branch(path.path, "return 0");
-  }
+  const CaseBranches b = caseBranches(
+      root, {.prefix = p,
+             .variable = "list",
+             .zsh = true,
+             .described = [&](const std::vector<Candidate>& c) { return describeList(c, descriptions); },
+             .words = wordList,
+             .flagList = quotedList});
   return fillTemplate(kScript, {{"!HEADER!\n", header("zsh", name)},
-                                {"!SUBCOMMANDS!\n", subcommands},
-                                {"!FIRST_ARG_WORDS!\n", firstArgWords},
-                                {"!ARG_WORDS!\n", argWords},
-                                {"!FLAGS!\n", flags},
-                                {"!VALUE_FLAGS!\n", valueFlags},
-                                {"!FLAG_CHOICES!\n", choiceFlags},
-                                {"!FILE_ARGS!\n", fileArgs},
+                                {"!SUBCOMMANDS!\n", b.subcommands},
+                                {"!FIRST_ARG_WORDS!\n", b.firstArgWords},
+                                {"!ARG_WORDS!\n", b.argWords},
+                                {"!FLAGS!\n", b.flags},
+                                {"!VALUE_FLAGS!\n", b.valueFlags},
+                                {"!FLAG_CHOICES!\n", b.choiceFlags},
+                                {"!FILE_ARGS!\n", b.fileArgs},
                                 {"!PROGRAM!", name},
                                 {"!PREFIX!", p},
                                 {"!FUNC!", fn},
