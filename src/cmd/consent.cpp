@@ -49,14 +49,19 @@ void confirmPersistHint(Streams& io, const std::string& action, const std::strin
   exitProcess(ExitStatus::Failed);
 }
 
+namespace {
+
 Maybe maybe(bool fact) { return fact ? Maybe::Yes : Maybe::No; }
 
+// Yes when both are, No when either is; otherwise Unknown.
 Maybe both(Maybe a, Maybe b) {
   if (a == Maybe::No || b == Maybe::No) return Maybe::No;
   return a == Maybe::Yes && b == Maybe::Yes ? Maybe::Yes : Maybe::Unknown;
 }
 
 Maybe negate(Maybe a) { return a == Maybe::Unknown ? a : maybe(a == Maybe::No); }
+
+}  // namespace
 
 ConsentLine::ConsentLine(const cli::Command& command, std::vector<LineWord> args, bool argCountKnown)
     : command_(command), args_(std::move(args)), argCountKnown_(argCountKnown) {}
@@ -94,31 +99,32 @@ ConsentLine parsedLine(const cli::Invocation& inv) {
 
 LineWord ConsentLine::arg(size_t i) const { return i < args_.size() ? args_[i] : LineWord{}; }
 
-void HeldBackCommands::add(const cli::Command& command, HeldBackRule rule) {
+void HeldBackRules::add(const cli::Command& command, HeldBackRule rule) {
   rules_.emplace_back(&command, rule);
 }
 
-HeldBackRule HeldBackCommands::ruleFor(const cli::Command& command) const {
+HeldBackRule HeldBackRules::ruleFor(const cli::Command& command) const {
   const auto found =
       std::find_if(rules_.begin(), rules_.end(), [&](const auto& entry) { return entry.first == &command; });
   return found == rules_.end() ? nullptr : found->second;
 }
 
 Maybe sendsHeldBack(const HeldBack& heldBack, const ConsentLine& line) {
-  return both(heldBack.held, both(line.on("yes"), negate(line.on("help"))));
+  return both(heldBack.applies, both(line.on("yes"), negate(line.on("help"))));
 }
 
 std::string quoteForQuestion(const std::string& text) {
   return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+namespace {
+
+// Each word quoted as quoteForQuestion does, separated by ", ".
 std::string quoteAllForQuestion(const std::vector<LineWord>& words) {
   std::vector<std::string> quoted;
   for (const LineWord& w : words) quoted.push_back(quoteForQuestion(w.text));
   return text::join(quoted, ", ");
 }
-
-namespace {
 
 // Whether `path` leaves the scratch area; a path known only at run time may.
 Maybe webVisible(const LineWord& path) {
@@ -130,8 +136,8 @@ Maybe webVisible(const LineWord& path) {
 HeldBack writeFileHeldBack(const ConsentLine& line) {
   const LineWord path = line.arg(0);
   HeldBack result;
-  result.held = both(negate(line.on("temporary")), webVisible(path));
-  if (result.held == Maybe::No) return result;
+  result.applies = both(negate(line.on("temporary")), webVisible(path));
+  if (result.applies == Maybe::No) return result;
   result.visible.push_back(path.text);
   result.change = fmt::format("write {}, visible on the web,", quoteForQuestion(path.text));
   return result;
@@ -140,21 +146,21 @@ HeldBack writeFileHeldBack(const ConsentLine& line) {
 HeldBack writePatchHeldBack(const ConsentLine& line) {
   const LineWord path = line.arg(0);
   HeldBack result;
-  result.held = webVisible(path);
-  if (result.held != Maybe::No) result.visible.push_back(path.text);
+  result.applies = webVisible(path);
+  if (result.applies != Maybe::No) result.visible.push_back(path.text);
   const LineWord patch = line.value("patch");
   // "-" names standard input: only the run step has read it.
   const bool unseen = !patch.known || patch.text == "-";
   if (unseen) {
-    result.held = result.held == Maybe::Yes ? Maybe::Yes : Maybe::Unknown;
+    result.applies = result.applies == Maybe::Yes ? Maybe::Yes : Maybe::Unknown;
   } else {
     for (const std::string& file : patchedFiles(patch.text)) {
       if (isScratchPath(file)) continue;
       result.visible.push_back(file);
-      result.held = Maybe::Yes;
+      result.applies = Maybe::Yes;
     }
   }
-  if (result.held == Maybe::No) return result;
+  if (result.applies == Maybe::No) return result;
   std::vector<std::string> quoted;
   for (const std::string& file : result.visible) quoted.push_back(quoteForQuestion(file));
   const std::string files = text::join(quoted, ", ");
@@ -168,7 +174,7 @@ HeldBack writePatchHeldBack(const ConsentLine& line) {
 
 HeldBack uploadHeldBack(const ConsentLine& line) {
   HeldBack result;
-  result.held = negate(line.on("dry-run"));
+  result.applies = negate(line.on("dry-run"));
   result.change = fmt::format("upload {} to {}", quoteAllForQuestion(line.args()),
                               quoteForQuestion(line.value("dest-dir").text));
   return result;
@@ -177,7 +183,7 @@ HeldBack uploadHeldBack(const ConsentLine& line) {
 HeldBack deleteHeldBack(const ConsentLine& line) {
   // --dry-run wins over --yes: a preview never deletes.
   HeldBack result;
-  result.held = negate(line.on("dry-run"));
+  result.applies = negate(line.on("dry-run"));
   result.change = fmt::format("delete {}", quoteAllForQuestion(line.args()));
   return result;
 }

@@ -24,13 +24,10 @@ std::vector<std::string> patchedFiles(std::string_view patch);
 [[noreturn]] void confirmPersistHint(Streams& io, const std::string& action, const std::string& relPath,
                                      const std::string& spaceRoot);
 
-// A fact about a command line: certain either way, or known only when the command runs.
+// A fact about a command line: certain either way, or known only when the command runs. The hook
+// reads lines the shell has yet to expand, so it meets all three; a run step knows every word, and
+// the one thing it may still leave open is a patch it reads from standard input (`--patch -`).
 enum class Maybe { No, Yes, Unknown };
-
-Maybe maybe(bool fact);
-// Yes when both are, No when either is; otherwise Unknown.
-Maybe both(Maybe a, Maybe b);
-Maybe negate(Maybe a);
 
 // A word of a command line: its text, and whether that text is what the command gets (the shell
 // may still expand it).
@@ -75,17 +72,20 @@ ConsentLine parsedLine(const cli::Invocation& inv);
 
 // What a command would do with a line that vx holds back for the user's yes.
 struct HeldBack {
-  Maybe held = Maybe::No;            // whether the command needs --yes for this line
+  Maybe applies = Maybe::No;         // whether the command needs --yes for this line
   std::vector<std::string> visible;  // the web-visible paths it changes, in order (write, patch)
   std::string change;                // what it would do, as the hook's question says it
+
+  // A run step's question: whether the line waits for --yes. An answer left open counts as yes.
+  bool needsYes() const { return applies != Maybe::No; }
 };
 
 // The rule of one held-back command.
 using HeldBackRule = HeldBack (*)(const ConsentLine& line);
 
-// The commands of one tree that vx holds back: each registers itself where it is defined, and the
-// hook finds the rule of the command a line runs here.
-class HeldBackCommands {
+// The rules of the commands of one tree that vx holds back: each registers itself where it is defined, and
+// the hook finds the rule of the command a line runs here.
+class HeldBackRules {
  public:
   void add(const cli::Command& command, HeldBackRule rule);
   // The rule of `command`, or null when vx never holds it back.
@@ -102,8 +102,6 @@ Maybe sendsHeldBack(const HeldBack& heldBack, const ConsentLine& line);
 // `text` in double quotes as the hook's question shows it (JSON quoting; bytes that are not UTF-8
 // as U+FFFD).
 std::string quoteForQuestion(const std::string& text);
-// Each word quoted as above, separated by ", ".
-std::string quoteAllForQuestion(const std::vector<LineWord>& words);
 
 // The rules of the held-back commands, used by their run steps and registered with the hook.
 HeldBack writeFileHeldBack(const ConsentLine& line);

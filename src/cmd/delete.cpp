@@ -36,13 +36,12 @@ Status runDelete(const DeleteOptions& opts, const ToolCall& call, const std::vec
                  const HeldBack& heldBack) {
   Streams& io = call.io;
   const std::string& spaceRoot = call.context.spaceRoot;
-  const bool held = heldBack.held == Maybe::Yes;
-  if (!held || !opts.yes) {
+  if (!heldBack.needsYes() || !opts.yes) {
     auto answer = postBatch(call, paths, true);
     if (!answer.hasResult()) return {};
     render::DeletePreview(io.err, answer.result, spaceRoot);
     io.err.write("\nUse --yes to proceed with deletion.\n");
-    if (held) exitProcess(ExitStatus::Failed);
+    if (heldBack.needsYes()) exitProcess(ExitStatus::Failed);
     return {};
   }
   io.err.write(fmt::format("Deleting from {}...\n", spaceRoot));

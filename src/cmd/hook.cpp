@@ -62,7 +62,7 @@ std::string pathBelowRoot(const cli::Command& command) {
 // One vx command line, as the hook judges it.
 class VxLine {
  public:
-  VxLine(cli::Command& root, const HeldBackCommands& heldBack, const shellwords::ProgramRun& run,
+  VxLine(cli::Command& root, const HeldBackRules& heldBack, const shellwords::ProgramRun& run,
          std::vector<Word> words, std::string shownName)
       : root_(root), heldBack_(heldBack), run_(run), words_(std::move(words)), name_(std::move(shownName)) {}
 
@@ -77,7 +77,7 @@ class VxLine {
   std::string unsureQuestion(const std::string& path, const std::optional<ConsentLine>& line) const;
 
   cli::Command& root_;
-  const HeldBackCommands& heldBack_;
+  const HeldBackRules& heldBack_;
   const shellwords::ProgramRun& run_;
   std::vector<Word> words_;
   std::string name_;
@@ -186,7 +186,7 @@ std::string VxLine::unsureQuestion(const std::string& path, const std::optional<
 
 // Why the person should be asked before `run`, or nothing. `mentionsVx`: the whole command names
 // vx somewhere.
-std::optional<std::string> runQuestion(cli::Command& root, const HeldBackCommands& heldBack,
+std::optional<std::string> runQuestion(cli::Command& root, const HeldBackRules& heldBack,
                                        const shellwords::ProgramRun& run, bool mentionsVx) {
   if (!run.unseen.empty()) {
     if (!mentionsVx) return std::nullopt;
@@ -229,8 +229,8 @@ bool mayNameVx(const std::string& raw) {
   return lower.find("vx") != std::string::npos || lower.find("\\u00") != std::string::npos;
 }
 
-std::vector<std::string> questions(cli::Command& root, const HeldBackCommands& heldBack,
-                                   const std::string& raw, const nlohmann::json& event) {
+std::vector<std::string> questions(cli::Command& root, const HeldBackRules& heldBack, const std::string& raw,
+                                   const nlohmann::json& event) {
   if (event.is_discarded()) {
     if (!mayNameVx(raw)) return {};
     return {"The hook could not read this command (not valid JSON), and it may run vx."};
@@ -282,7 +282,7 @@ bool codexReadsAsWords(std::string_view line) {
 // before it runs: words alone, as codexReadsAsWords says, making one simple command whose
 // program is `vx-codex` or `vx` by its bare name, then the command words of a held-back
 // command, then --yes.
-bool codexAsksFirst(cli::Command& root, const HeldBackCommands& heldBack, std::string_view line) {
+bool codexAsksFirst(cli::Command& root, const HeldBackRules& heldBack, std::string_view line) {
   if (!codexReadsAsWords(line)) return false;
   const std::vector<shellwords::SimpleCommand> commands = shellwords::simpleCommands(line);
   if (commands.size() != 1) return false;
@@ -316,7 +316,7 @@ std::string answer(std::string_view decision, const std::string& reason) {
   return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-Status runHook(cli::Command& root, const HeldBackCommands& heldBack, cli::Invocation& inv) {
+Status runHook(cli::Command& root, const HeldBackRules& heldBack, cli::Invocation& inv) {
   const std::string raw = readAll(inv.io.in).value_or("");
   const nlohmann::json event = nlohmann::json::parse(raw, nullptr, false);
   const std::vector<std::string> found = questions(root, heldBack, raw, event);

@@ -51,7 +51,7 @@ Status runWritePatch(const WritePatchOptions& opts, const ToolCall& call, Consen
   line.setValue("patch", {patch});
   // Consent comes first: an unconfirmed edit is intercepted whatever else is wrong with the flags.
   // A patch may reach well beyond the path it is sent for: the hint names the first web-visible file.
-  if (const HeldBack heldBack = writePatchHeldBack(line); heldBack.held != Maybe::No && !opts.yes) {
+  if (const HeldBack heldBack = writePatchHeldBack(line); heldBack.needsYes() && !opts.yes) {
     confirmPersistHint(call.io, "modify", heldBack.visible.empty() ? relPath : heldBack.visible.front(),
                        call.context.spaceRoot);
   }

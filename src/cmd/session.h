@@ -41,8 +41,8 @@ class Session {
   // The --json option: answers pass through unrendered.
   bool jsonOutput() const { return jsonOutput_; }
   // The commands of the tree that vx holds back for the user's yes; each adds itself.
-  HeldBackCommands& heldBack() { return heldBack_; }
-  const HeldBackCommands& heldBack() const { return heldBack_; }
+  HeldBackRules& heldBack() { return heldBack_; }
+  const HeldBackRules& heldBack() const { return heldBack_; }
 
  private:
   // The root pre-run: the task ID and space root (from the environment when not given), each
@@ -54,7 +54,7 @@ class Session {
   std::string taskID_;
   bool jsonOutput_ = false;
   std::unique_ptr<client::Client> client_;
-  HeldBackCommands heldBack_;
+  HeldBackRules heldBack_;
 };
 
 // The pre-run of commands that need no context, credentials or client.

@@ -120,7 +120,7 @@ Status runUpload(const UploadOptions& opts, const ToolCall& call, bool jsonOutpu
     failUpload(io, "no files to upload after skipping");
   }
 
-  if (heldBack.held == Maybe::No) {
+  if (!heldBack.needsYes()) {
     preview(io, *plan, spaceRoot, opts.destDir);
     return {};
   }

@@ -36,7 +36,7 @@ Status runWriteFile(const WriteFileOptions& opts, const ToolCall& call, const st
     content = readStandardInput(call.io);
   }
   const std::string& relPath = args[0];
-  if (heldBack.held == Maybe::Yes && !opts.yes) {
+  if (heldBack.needsYes() && !opts.yes) {
     confirmPersistHint(call.io, "write", relPath, call.context.spaceRoot);
   }
 

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -34,15 +33,5 @@ struct LinkTarget {
 void addWalkedLink(Plan& plan, const std::string& spacePrefix, std::string& scratch, const std::string& rel,
                    const std::string& name, std::string path, const LinkTarget& target,
                    const std::string& folderArg);
-
-#ifdef _WIN32
-// `arg` made absolute against the current folder (of its drive) and cleaned, links not resolved,
-// with "\" separators and no trailing one but a root's. Fails with the system's cause.
-Result<std::string> absoluteClean(const std::string& arg);
-
-// The last element of the absolute `path`; empty for a drive root ("C:\") or a share root
-// ("\\server\share\"), which names no folder of its own.
-std::string_view lastElement(std::string_view path);
-#endif
 
 }  // namespace vx::localfs

@@ -16,6 +16,7 @@
 #include "base/win32.h"
 #include "localfs/collect.h"
 #include "localfs/collect_platform.h"
+#include "localfs/collect_windows.h"
 
 namespace vx::localfs {
 

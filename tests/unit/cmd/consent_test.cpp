@@ -75,7 +75,7 @@ TEST(HeldBackRules, AnswerYesNoOrKnownOnlyWhenItRuns) {
     SCOPED_TRACE(c.name);
     ConsentLine line(cmd, c.args);
     for (const auto& [name, value] : c.values) line.setValue(name, value);
-    EXPECT_EQ(c.rule(line).held, c.held);
+    EXPECT_EQ(c.rule(line).applies, c.held);
   }
 }
 

@@ -10,7 +10,7 @@
 
 #include "base/fs.h"
 #include "localfs/collect.h"
-#include "localfs/collect_platform.h"
+#include "localfs/collect_windows.h"
 #include "run_vx.h"
 
 namespace vx::localfs {
