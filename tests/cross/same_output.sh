@@ -10,6 +10,7 @@
 #
 # OTHER_VX is a command (a script starting the emulator is fine) that runs the other vx.
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=../../scripts/lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 
 native=$(realpath "$1") other=$(realpath "$2") devserver=$(realpath "$3")
