@@ -10,6 +10,8 @@
 #
 # OTHER_VX is a command (a script starting the emulator is fine) that runs the other vx.
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=../../scripts/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 
 native=$(realpath "$1") other=$(realpath "$2") devserver=$(realpath "$3")
 work=$(mktemp -d)
@@ -28,8 +30,7 @@ start_server() {
   "$devserver" --listen 127.0.0.1:0 --data "$dir/spaces" --app-token same-token --user alice \
     >"$dir/server.out" 2>"$dir/server.log" &
   servers+=($!)
-  until grep -q '^listening on ' "$dir/server.out" 2>/dev/null; do sleep 0.05; done
-  server_url=$(sed -n 's/^listening on //p' "$dir/server.out" | head -n 1)
+  server_url=$(wait_listening "$dir/server.out" 30 "${servers[-1]}") || { cat "$dir/server.log" >&2; exit 1; }
 }
 
 # The local folder both upload, relative to the folder each session runs in.
