@@ -167,17 +167,11 @@ std::string bashScript(const Command& root) {
              .described = [&](const std::vector<Candidate>& c) { return wordList(candidateWords(c)); },
              .words = wordList,
              .flagList = wordList});
-  return fillTemplate(kScript, {{"!HEADER!\n", header("bash", name)},
-                                {"!SUBCOMMANDS!\n", b.subcommands},
-                                {"!FIRST_ARG_WORDS!\n", b.firstArgWords},
-                                {"!ARG_WORDS!\n", b.argWords},
-                                {"!FLAGS!\n", b.flags},
-                                {"!VALUE_FLAGS!\n", b.valueFlags},
-                                {"!FLAG_CHOICES!\n", b.choiceFlags},
-                                {"!FILE_ARGS!\n", b.fileArgs},
-                                {"!PREFIX!", p},
-                                {"!FUNC!", fn},
-                                {"!NAME!", shQuote(name)}});
+  std::vector<Slot> slots = b.slots();
+  slots.insert(
+      slots.end(),
+      {{"!HEADER!\n", header("bash", name)}, {"!PREFIX!", p}, {"!FUNC!", fn}, {"!NAME!", shQuote(name)}});
+  return fillTemplate(kScript, slots);
 }
 
 }  // namespace vx::cli::completion

@@ -165,7 +165,14 @@ CaseBranches caseBranches(const Command& root, const BranchStyle& style) {
   return b;
 }
 
-std::string fillTemplate(std::string_view script, std::initializer_list<Slot> slots) {
+std::vector<Slot> CaseBranches::slots() const {
+  return {{"!SUBCOMMANDS!\n", subcommands}, {"!FIRST_ARG_WORDS!\n", firstArgWords},
+          {"!ARG_WORDS!\n", argWords},      {"!FLAGS!\n", flags},
+          {"!VALUE_FLAGS!\n", valueFlags},  {"!FLAG_CHOICES!\n", choiceFlags},
+          {"!FILE_ARGS!\n", fileArgs}};
+}
+
+std::string fillTemplate(std::string_view script, const std::vector<Slot>& slots) {
   std::string out;
   out.reserve(script.size());
   while (!script.empty()) {

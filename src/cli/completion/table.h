@@ -3,7 +3,6 @@
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -75,12 +74,6 @@ struct BranchStyle {
   std::function<std::string(const std::vector<std::string>&)> flagList;
 };
 
-// The `case` branches of each table of a bash or zsh script, one per command path that has a row.
-struct CaseBranches {
-  std::string subcommands, firstArgWords, argWords, flags, valueFlags, choiceFlags, fileArgs;
-};
-CaseBranches caseBranches(const Command& root, const BranchStyle& style);
-
 // A marked place in a script template and the text that takes its place. A marker is an
 // upper-case word between exclamation marks ("!PREFIX!"). A table marker stands on a line of its own and
 // includes that line's break, so a table without rows leaves no empty line behind.
@@ -88,8 +81,17 @@ struct Slot {
   std::string_view marker;
   std::string text;
 };
+
+// The `case` branches of each table of a bash or zsh script, one per command path that has a row.
+struct CaseBranches {
+  std::string subcommands, firstArgWords, argWords, flags, valueFlags, choiceFlags, fileArgs;
+  // The tables' slots, under the markers both scripts' templates use.
+  std::vector<Slot> slots() const;
+};
+CaseBranches caseBranches(const Command& root, const BranchStyle& style);
+
 // `script` with each marker replaced by its slot's text, in one pass, so text put in is never
 // searched for markers again.
-std::string fillTemplate(std::string_view script, std::initializer_list<Slot> slots);
+std::string fillTemplate(std::string_view script, const std::vector<Slot>& slots);
 
 }  // namespace vx::cli::completion

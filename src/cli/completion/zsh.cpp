@@ -194,18 +194,13 @@ std::string zshScript(const Command& root, bool descriptions) {
              .described = [&](const std::vector<Candidate>& c) { return describeList(c, descriptions); },
              .words = wordList,
              .flagList = quotedList});
-  return fillTemplate(kScript, {{"!HEADER!\n", header("zsh", name)},
-                                {"!SUBCOMMANDS!\n", b.subcommands},
-                                {"!FIRST_ARG_WORDS!\n", b.firstArgWords},
-                                {"!ARG_WORDS!\n", b.argWords},
-                                {"!FLAGS!\n", b.flags},
-                                {"!VALUE_FLAGS!\n", b.valueFlags},
-                                {"!FLAG_CHOICES!\n", b.choiceFlags},
-                                {"!FILE_ARGS!\n", b.fileArgs},
-                                {"!PROGRAM!", name},
-                                {"!PREFIX!", p},
-                                {"!FUNC!", fn},
-                                {"!NAME!", shQuote(name)}});
+  std::vector<Slot> slots = b.slots();
+  slots.insert(slots.end(), {{"!HEADER!\n", header("zsh", name)},
+                             {"!PROGRAM!", name},
+                             {"!PREFIX!", p},
+                             {"!FUNC!", fn},
+                             {"!NAME!", shQuote(name)}});
+  return fillTemplate(kScript, slots);
 }
 
 }  // namespace vx::cli::completion
