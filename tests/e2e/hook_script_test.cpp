@@ -610,8 +610,22 @@ class HookScriptUnderCmd : public ::testing::Test {
     std::vector<std::string> args = {"cmd", "/q", "/c", wineDosPath(script), event};
     if (!host.empty()) args.push_back(host);
     // In a folder of its own: cmd looks for a command in the working folder first.
-    return runProgram(dir.path(), args,
-                      RunOptions{.binary = wine, .env = env, .stdinText = input, .cwd = dir.path()});
+    const RunOptions options{.binary = wine, .env = env, .stdinText = input, .cwd = dir.path()};
+    RunResult r = runProgram(dir.path(), args, options);
+    for (int start = 1; start < 3 && wineMissedAProgram(r); ++start)
+      r = runProgram(dir.path(), args, options);
+    return r;
+  }
+
+  // Whether wine's cmd failed to start a program that every Windows has and the script calls
+  // (find, more), which under load it now and then does: no run of the script on Windows ends so,
+  // and the script reads no state a second run would find changed, so such a run is started
+  // again, three starts at most.
+  static bool wineMissedAProgram(const RunResult& r) {
+    for (const char* program : {"find", "more"}) {
+      if (r.err.find(std::string("Can't recognize '") + program + " ") != std::string::npos) return true;
+    }
+    return false;
   }
 
   // The folder of the Windows vx.exe that VX_TEST_WINDOWS_VX names; empty when it names none.
